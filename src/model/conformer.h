@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,19 @@ struct Topology {
   Topology v1_copy() const;
   // First violation, if any, written to standard error.
   bool is_valid() const;
+
+  // Removes the listed atoms (taken as a set) with everything in the topology that refers to
+  // them, renumbering the atoms that remain.
+  void drop_atoms(std::span<const std::uint32_t> atoms);
+  // Appends the atoms of other after this topology's own; other is consumed.
+  void concat(Topology&& other);
+  // Per fragment the wrapping sum of its atoms' formal charges; absent without fragments or
+  // formal charges.
+  OptList<std::int32_t> compute_fragment_formal_charges() const;
+  // Stores those sums in the fragment charge list of the topology's own version.
+  void update_fragment_formal_charges();
+  // Euclidean distance in single precision.
+  float distance(std::uint32_t a, std::uint32_t b) const;
 };
 
 enum class BindingSiteInteractionKind : std::uint8_t {
@@ -146,6 +160,16 @@ struct Conformer {
   // One-line texts naming an atom or a bond with its amino acid, for warnings.
   std::string describe_atom(std::uint32_t atom) const;
   std::string describe_bond(const Bond& bond) const;
+
+  // The position of the one amino acid with this sequence number and insertion code, if any.
+  // Throws AminoAcidError (DuplicateAminoAcid) when several match.
+  std::optional<std::size_t> find_amino_acid(
+      std::int32_t seq_id, std::optional<std::string_view> insertion_code) const;
+  // Remove the groups at the listed positions (taken as a set) together with their atoms.
+  void drop_amino_acids(std::span<const std::uint64_t> positions);
+  void drop_residues(std::span<const std::uint64_t> positions);
+  // Appends other after this document; other is consumed.
+  void concat(Conformer&& other);
 
   // Compact JSON; the appending form writes at the end of out.
   std::string to_json() const;
