@@ -246,9 +246,16 @@ void Topology::update_fragment_formal_charges() {
 float Topology::distance(std::uint32_t a, std::uint32_t b) const {
   const std::size_t ia = 3 * std::size_t{a};
   const std::size_t ib = 3 * std::size_t{b};
-  const float dx = at(geometry, ia) - at(geometry, ib);
-  const float dy = at(geometry, ia + 1) - at(geometry, ib + 1);
-  const float dz = at(geometry, ia + 2) - at(geometry, ib + 2);
+  // Read in a fixed order so that the first coordinate out of range is the one reported.
+  const float ax = at(geometry, ia);
+  const float bx = at(geometry, ib);
+  const float ay = at(geometry, ia + 1);
+  const float by = at(geometry, ib + 1);
+  const float az = at(geometry, ia + 2);
+  const float bz = at(geometry, ib + 2);
+  const float dx = ax - bx;
+  const float dy = ay - by;
+  const float dz = az - bz;
   const float dx2 = dx * dx;
   const float dy2 = dy * dy;
   const float dz2 = dz * dz;
