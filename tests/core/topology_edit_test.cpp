@@ -39,7 +39,9 @@ Topology labelled(const std::vector<std::uint32_t>& original) {
     t.geometry.insert(t.geometry.end(), all.geometry.begin() + 3 * i,
                       all.geometry.begin() + 3 * i + 3);
     t.formal_charges->push_back(-static_cast<std::int32_t>(i));
-    t.labels->push_back("a" + std::to_string(i));
+    std::string label = "a";
+    label += std::to_string(i);
+    t.labels->push_back(std::move(label));
   }
   return t;
 }
