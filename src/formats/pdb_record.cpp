@@ -1,0 +1,643 @@
+#include "formats/pdb_record.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/panic.h"
+
+namespace vyr {
+
+namespace {
+
+// ---------------------------------------------------------------- reading
+
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && is_space(s[b])) ++b;
+  while (e > b && is_space(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool all_ascii(std::string_view s) {
+  unsigned char acc = 0;
+  for (char c : s) acc |= static_cast<unsigned char>(c);
+  return acc < 0x80;
+}
+
+// Characters of UTF-8 text: every byte but the continuation bytes.
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+bool parse_u32(std::string_view s, std::uint32_t& out) {
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == '+') ++i;
+  if (i == s.size()) return false;
+  std::uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + static_cast<unsigned>(s[i] - '0');
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool parse_i32(std::string_view s, std::int32_t& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return false;
+  std::uint64_t v = 0;
+  const std::uint64_t limit = neg ? 2147483648u : 2147483647u;
+  for (; i < s.size(); ++i) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + static_cast<unsigned>(s[i] - '0');
+    if (v > limit) return false;
+  }
+  out = static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+  return true;
+}
+
+bool equals_lower(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// For a number the library reports out of range: true when it is too large (an infinity),
+// false when too small (a zero). mantissa holds digits and at most one point, exponent the
+// text after "e" (maybe empty).
+bool is_overflow(std::string_view mantissa, std::string_view exponent) {
+  // Decimal position of the first non-zero digit: value ~ 0.d... x 10^mag.
+  long mag = 0;
+  bool seen_point = false, seen_nonzero = false;
+  for (char c : mantissa) {
+    if (c == '.') {
+      seen_point = true;
+    } else if (!seen_nonzero) {
+      if (c != '0') {
+        seen_nonzero = true;
+        if (!seen_point) ++mag;
+      } else if (seen_point) {
+        --mag;
+      }
+    } else if (!seen_point) {
+      ++mag;
+    }
+  }
+  long e = 0;
+  bool neg = false;
+  std::size_t i = 0;
+  if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) neg = exponent[i++] == '-';
+  for (; i < exponent.size(); ++i) {
+    if (e < 100000000) e = e * 10 + (exponent[i] - '0');
+  }
+  return mag + (neg ? -e : e) > 0;
+}
+
+// Optional sign; digits with at most one point (at least one digit); optional exponent.
+// Or, after the sign, inf, infinity or nan in any case. Nearest float, ties to even.
+bool parse_f32(std::string_view s, float& out) {
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* p = begin;
+  bool neg = false;
+  if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  const char* const body = p;
+  std::uint64_t m = 0;
+  int digits = 0, frac = 0;
+  bool point = false, wide = false;
+  for (; p != end; ++p) {
+    if (is_digit(*p)) {
+      ++digits;
+      if (point) ++frac;
+      if (m < 100000000000000000ull) m = m * 10 + static_cast<unsigned>(*p - '0');
+      else wide = true;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) {
+    if (point) return false;
+    std::string_view word(body, static_cast<std::size_t>(end - body));
+    float v;
+    if (equals_lower(word, "inf") || equals_lower(word, "infinity")) {
+      v = std::numeric_limits<float>::infinity();
+    } else if (equals_lower(word, "nan")) {
+      v = std::numeric_limits<float>::quiet_NaN();
+    } else {
+      return false;
+    }
+    out = neg ? -v : v;
+    return true;
+  }
+  const char* const mantissa_end = p;
+  bool has_exponent = false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    has_exponent = true;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return false;
+    for (; p != end; ++p) {
+      if (!is_digit(*p)) return false;
+    }
+  }
+  if (p != end) return false;
+  // Both operands are exact floats, so one division rounds correctly.
+  if (!has_exponent && !wide && m <= (1u << 24) && frac <= 10) {
+    float v = static_cast<float>(m) / kPow10f[frac];
+    out = neg ? -v : v;
+    return true;
+  }
+  const char* first = neg ? body - 1 : body;
+  float v = 0;
+  auto r = std::from_chars(first, end, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    std::string_view mant(body, static_cast<std::size_t>(mantissa_end - body));
+    std::string_view exp = has_exponent
+                               ? std::string_view(mantissa_end + 1,
+                                                  static_cast<std::size_t>(end - mantissa_end - 1))
+                               : std::string_view();
+    v = is_overflow(mant, exp) ? std::numeric_limits<float>::infinity() : 0.0f;
+    out = neg ? -v : v;
+    return true;
+  }
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  out = v;
+  return true;
+}
+
+[[noreturn]] void throw_error(PdbError::Value v) { throw PdbError(std::move(v)); }
+
+// Cuts fields out of one line as if it were filled out with spaces to 80 columns: a field's
+// missing bytes would be spaces, and trimming removes them anyway.
+struct Cutter {
+  std::string_view line;
+  std::size_t number;
+  bool ascii;
+
+  std::string_view cut(std::size_t start, std::size_t end) const {
+    if (start >= line.size()) return {};
+    return line.substr(start, std::min(end, line.size()) - start);
+  }
+  std::string_view text(std::size_t start, std::size_t end) const {
+    std::string_view s = cut(start, end);
+    if (!ascii && !all_ascii(s)) throw_error(PdbError::ExpectedAscii{number, start, end});
+    return trim(s);
+  }
+  std::optional<std::string_view> opt_text(std::size_t start, std::size_t end) const {
+    std::string_view s = text(start, end);
+    if (s.empty()) return std::nullopt;
+    return s;
+  }
+  std::uint32_t u32(std::size_t start, std::size_t end) const {
+    std::uint32_t v;
+    if (!parse_u32(text(start, end), v)) throw_error(PdbError::ExpectedInt{number, start, end});
+    return v;
+  }
+  std::int32_t i32(std::size_t start, std::size_t end) const {
+    std::int32_t v;
+    if (!parse_i32(text(start, end), v)) throw_error(PdbError::ExpectedInt{number, start, end});
+    return v;
+  }
+  float f32(std::size_t start, std::size_t end) const {
+    float v;
+    if (!parse_f32(text(start, end), v)) throw_error(PdbError::ExpectedFloat{number, start, end});
+    return v;
+  }
+};
+
+void parse_atom(const Cutter& c, bool hetatm, PdbAtomView& a) {
+  a.serial = c.u32(6, 11);
+  a.name = c.text(12, 16);
+  a.alt_loc = c.opt_text(16, 17);
+  a.res_name = c.text(17, 20);
+  a.chain_id = c.text(21, 22);
+  a.res_seq = c.i32(22, 26);
+  a.i_code = c.opt_text(26, 27);
+  a.x = c.f32(30, 38);
+  a.y = c.f32(38, 46);
+  a.z = c.f32(46, 54);
+  a.occupancy = c.f32(54, 60);
+  a.temp_factor = c.f32(60, 66);
+  a.seg_id = c.opt_text(72, 76);
+  std::string_view symbol = c.text(76, 78);
+  auto element = Element::from_symbol(symbol);
+  if (!element) throw_error(PdbError::InvalidSymbol{std::string(symbol)});
+  a.element = *element;
+  std::string_view charge = c.text(78, 80);
+  if (charge.empty()) {
+    a.charge = 0;
+  } else {
+    char last = charge.back();
+    bool ok;
+    if (last == '+' || last == '-') {
+      ok = parse_i32(charge.substr(0, charge.size() - 1), a.charge);
+      if (ok && last == '-') a.charge = -a.charge;
+    } else {
+      ok = parse_i32(charge, a.charge);
+    }
+    if (!ok) throw_error(PdbError::ExpectedInt{c.number, 78, 80});
+  }
+  a.hetatm = hetatm;
+}
+
+void parse_seqres(const Cutter& c, PdbSeqresView& s) {
+  s.ser_num = c.u32(7, 10);
+  s.chain_id = c.text(11, 12);
+  s.num_res = c.u32(13, 17);
+  for (std::size_t k = 0; k < 13; ++k) s.res_names[k] = c.text(19 + 4 * k, 22 + 4 * k);
+}
+
+void parse_ter(const Cutter& c, PdbTerView& t) {
+  if (!parse_u32(c.text(6, 11), t.serial)) t.serial = 0;
+  t.res_name = c.text(17, 20);
+  t.chain_id = c.text(21, 22);
+  if (!parse_i32(c.text(22, 26), t.res_seq)) t.res_seq = 0;
+}
+
+void parse_conect(const Cutter& c, std::vector<std::uint32_t>& serials) {
+  serials.clear();
+  // The line as filled out to 80 characters, in bytes.
+  std::size_t chars = c.ascii ? c.line.size() : char_count(c.line);
+  std::size_t filled = c.line.size() + (chars < 80 ? 80 - chars : 0);
+  for (std::size_t start = 6; start + 5 <= filled; start += 5) {
+    std::string_view raw = c.cut(start, start + 5);
+    std::string_view field = trim(raw);
+    if (field.empty()) break;
+    if (!c.ascii && !all_ascii(raw)) throw_error(PdbError::ExpectedAscii{c.number, start, start + 5});
+    std::uint32_t v;
+    if (!parse_u32(field, v)) throw_error(PdbError::ExpectedInt{c.number, start, start + 5});
+    serials.push_back(v);
+  }
+}
+
+// ---------------------------------------------------------------- writing
+
+// Minimum widths count characters, so UTF-8 text is measured by its characters.
+std::size_t width_of(std::string_view s) { return char_count(s); }
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+char* spaces(char* p, std::size_t n) {
+  std::memset(p, ' ', n);
+  return p + n;
+}
+char* put_right(char* p, std::string_view s, std::size_t width) {
+  std::size_t w = width_of(s);
+  if (w < width) p = spaces(p, width - w);
+  return put(p, s);
+}
+char* put_left(char* p, std::string_view s, std::size_t width) {
+  std::size_t w = width_of(s);
+  p = put(p, s);
+  if (w < width) p = spaces(p, width - w);
+  return p;
+}
+
+// Decimal digits of v, written backwards ending at end; returns the first digit.
+char* digits_backward(char* end, std::uint64_t v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+char* put_int(char* p, std::int64_t v, std::size_t width) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char* b = digits_backward(end, mag);
+  if (v < 0) *--b = '-';
+  std::size_t n = static_cast<std::size_t>(end - b);
+  if (n < width) p = spaces(p, width - n);
+  return put(p, std::string_view(b, n));
+}
+
+// Room for any fixed text of a float with up to 3 decimals.
+constexpr std::size_t kMaxFixed = 64;
+
+// Fixed-point text rounded from the float's exact value, ties to even.
+char* put_fixed(char* p, float v, int decimals, std::size_t width) {
+  char buf[kMaxFixed];
+  char* end = buf + sizeof buf;
+  char* b;
+  double scale = decimals == 3 ? 1000.0 : 100.0;
+  // A float times 1000 or 100 is exact in a double, so rounding that product is exact too.
+  double d = std::fabs(static_cast<double>(v)) * scale;
+  if (std::isfinite(v) && d < 9.0e18) {
+    auto t = static_cast<std::uint64_t>(d);
+    double rest = d - static_cast<double>(t);
+    if (rest > 0.5 || (rest == 0.5 && (t & 1))) ++t;
+    b = end;
+    for (int i = 0; i < decimals; ++i) {
+      *--b = static_cast<char>('0' + t % 10);
+      t /= 10;
+    }
+    *--b = '.';
+    b = digits_backward(b, t);
+    if (std::signbit(v)) *--b = '-';
+  } else {
+    auto r = std::to_chars(buf, end, v, std::chars_format::fixed, decimals);
+    b = buf;
+    end = r.ptr;
+  }
+  std::size_t n = static_cast<std::size_t>(end - b);
+  if (n < width) p = spaces(p, width - n);
+  return put(p, std::string_view(b, n));
+}
+
+template <class Text>
+std::string_view sv(const Text& t) {
+  return std::string_view(t);
+}
+template <class Text>
+std::string_view sv(const std::optional<Text>& t) {
+  return t ? std::string_view(*t) : std::string_view();
+}
+
+}  // namespace
+
+std::string PdbError::message() const {
+  struct Visitor {
+    std::string operator()(const InvalidLineLength& e) const {
+      return "invalid line length, expected '> " + std::to_string(e.expected) + "', found '" +
+             std::to_string(e.found) + "'";
+    }
+    std::string operator()(const InvalidLine& e) const {
+      return "invalid line, expected '" + e.expected + "', found '" + e.found + "'";
+    }
+    std::string operator()(const InvalidConnection& e) const {
+      return "invalid connection for atom index " + std::to_string(e.serial) +
+             ", references and atom that does not exist";
+    }
+    std::string operator()(const InvalidSymbol& e) const { return "invalid symbol " + e.text; }
+    static std::string at(const char* what, std::size_t line, std::size_t start, std::size_t end) {
+      return std::string(what) + " at " + std::to_string(line) + ":" + std::to_string(start) +
+             "-" + std::to_string(end);
+    }
+    std::string operator()(const ExpectedInt& e) const {
+      return at("expected int", e.line, e.start, e.end);
+    }
+    std::string operator()(const ExpectedFloat& e) const {
+      return at("expected float", e.line, e.start, e.end);
+    }
+    std::string operator()(const ExpectedAscii& e) const {
+      return at("expected ascii text", e.line, e.start, e.end);
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+void parse_pdb_line(std::string_view line, std::size_t line_number, PdbLineView& out) {
+  std::size_t n = line.size();
+  if (n < 3) throw_error(PdbError::InvalidLineLength{3, n});
+  if (n == 3) {
+    if (line == "END") {
+      out.kind = PdbRecordKind::End;
+    } else if (line == "TER") {
+      out.kind = PdbRecordKind::Raw;
+      out.raw = line;
+    } else {
+      throw_error(PdbError::InvalidLine{"END", std::string(line)});
+    }
+    return;
+  }
+  if (n < 6) throw_error(PdbError::InvalidLineLength{6, n});
+  std::string_view name = line.substr(0, 6);
+  auto cutter = [&] { return Cutter{line, line_number, all_ascii(line)}; };
+  if (name == "ATOM  " || name == "HETATM") {
+    out.kind = PdbRecordKind::Atom;
+    parse_atom(cutter(), name[0] == 'H', out.atom);
+  } else if (name == "SEQRES") {
+    out.kind = PdbRecordKind::Seqres;
+    parse_seqres(cutter(), out.seqres);
+  } else if (name == "CONECT") {
+    out.kind = PdbRecordKind::Conect;
+    parse_conect(cutter(), out.conect);
+  } else if (name == "TER   ") {
+    out.kind = PdbRecordKind::Ter;
+    parse_ter(cutter(), out.ter);
+  } else if (name == "MODEL ") {
+    out.kind = PdbRecordKind::Model;
+  } else if (name == "ENDMDL") {
+    out.kind = PdbRecordKind::Endmdl;
+  } else if (name == "END   ") {
+    out.kind = PdbRecordKind::End;
+  } else {
+    out.kind = PdbRecordKind::Raw;
+    out.raw = line;
+  }
+}
+
+namespace {
+
+std::optional<std::string> own(const std::optional<std::string_view>& v) {
+  if (!v) return std::nullopt;
+  return std::string(*v);
+}
+
+}  // namespace
+
+PdbRecord PdbRecord::parse(std::string_view line, std::size_t line_number) {
+  PdbLineView v;
+  parse_pdb_line(line, line_number, v);
+  switch (v.kind) {
+    case PdbRecordKind::Seqres: {
+      Seqres s;
+      s.ser_num = v.seqres.ser_num;
+      s.chain_id = std::string(v.seqres.chain_id);
+      s.num_res = v.seqres.num_res;
+      for (std::size_t k = 0; k < 13; ++k) s.res_names[k] = std::string(v.seqres.res_names[k]);
+      return PdbRecord{std::move(s)};
+    }
+    case PdbRecordKind::Atom: {
+      const PdbAtomView& a = v.atom;
+      Atom r;
+      r.serial = a.serial;
+      r.name = std::string(a.name);
+      r.alt_loc = own(a.alt_loc);
+      r.res_name = std::string(a.res_name);
+      r.chain_id = std::string(a.chain_id);
+      r.res_seq = a.res_seq;
+      r.i_code = own(a.i_code);
+      r.x = a.x;
+      r.y = a.y;
+      r.z = a.z;
+      r.occupancy = a.occupancy;
+      r.temp_factor = a.temp_factor;
+      r.seg_id = own(a.seg_id);
+      r.element = a.element;
+      r.charge = a.charge;
+      r.hetatm = a.hetatm;
+      return PdbRecord{std::move(r)};
+    }
+    case PdbRecordKind::Conect:
+      return PdbRecord{Conect{std::move(v.conect)}};
+    case PdbRecordKind::Ter:
+      return PdbRecord{Ter{v.ter.serial, std::string(v.ter.res_name),
+                           std::string(v.ter.chain_id), v.ter.res_seq}};
+    case PdbRecordKind::Raw: {
+      if (v.raw.size() == 3) return PdbRecord{Raw{std::string(v.raw)}};
+      std::string text(v.raw);
+      std::size_t chars = char_count(text);
+      if (chars < 80) text.append(80 - chars, ' ');
+      return PdbRecord{Raw{std::move(text)}};
+    }
+    case PdbRecordKind::Model:
+      return PdbRecord{Model{}};
+    case PdbRecordKind::Endmdl:
+      return PdbRecord{Endmdl{}};
+    case PdbRecordKind::End:
+      return PdbRecord{End{}};
+  }
+  VYR_UNREACHABLE();
+}
+
+template <class Text>
+bool append_atom_line(std::string& out, const BasicPdbAtom<Text>& a) {
+  std::string_view name = sv(a.name);
+  if (name.size() > 4) return false;
+  std::string_view alt = sv(a.alt_loc), res = sv(a.res_name), chain = sv(a.chain_id),
+                   icode = sv(a.i_code), seg = sv(a.seg_id);
+  // Fixed parts and numbers fit in 512 bytes; texts add their own lengths.
+  std::size_t bound = 512 + name.size() + alt.size() + res.size() + chain.size() + icode.size() +
+                      seg.size();
+  char stack[1024];
+  std::string heap;
+  char* buf = stack;
+  if (bound > sizeof stack) {
+    heap.resize(bound);
+    buf = heap.data();
+  }
+  char* p = buf;
+  p = put(p, a.hetatm ? std::string_view("HETATM") : std::string_view("ATOM  "));
+  p = put_int(p, a.serial, 5);
+  *p++ = ' ';
+  if (name.size() < 4) {
+    *p++ = ' ';
+    p = put_left(p, name, 3);
+  } else {
+    p = put_left(p, name, 4);
+  }
+  p = put_left(p, alt, 1);
+  p = put_right(p, res, 3);
+  *p++ = ' ';
+  p = put_right(p, chain, 1);
+  p = put_int(p, a.res_seq, 4);
+  p = put_right(p, icode, 1);
+  p = spaces(p, 3);
+  p = put_fixed(p, a.x, 3, 8);
+  p = put_fixed(p, a.y, 3, 8);
+  p = put_fixed(p, a.z, 3, 8);
+  p = put_fixed(p, a.occupancy, 2, 6);
+  p = put_fixed(p, a.temp_factor, 2, 6);
+  p = spaces(p, 6);
+  p = put_left(p, seg, 4);
+  p = put_right(p, a.element.symbol(), 2);
+  if (a.charge == 0) {
+    p = spaces(p, 2);
+  } else {
+    char cbuf[16];
+    char* cend = cbuf + sizeof cbuf;
+    std::int64_t c = a.charge;
+    *--cend = c > 0 ? '+' : '-';
+    char* cb = digits_backward(cend, static_cast<std::uint64_t>(c > 0 ? c : -c));
+    p = put_right(p, std::string_view(cb, static_cast<std::size_t>(cbuf + sizeof cbuf - cb)), 2);
+  }
+  out.append(buf, static_cast<std::size_t>(p - buf));
+  return true;
+}
+
+template bool append_atom_line(std::string&, const PdbAtom&);
+template bool append_atom_line(std::string&, const PdbAtomView&);
+
+void append_conect_line(std::string& out, const std::uint32_t* serials, std::size_t count) {
+  if (count < 2) panic("CONECT with less than 2 atoms not supported");
+  if (count > 4) panic("CONECT with more than 4 atoms not supported");
+  char buf[64];
+  char* p = put(buf, "CONECT");
+  for (std::size_t i = 0; i < count; ++i) p = put_int(p, serials[i], 5);
+  out.append(buf, static_cast<std::size_t>(p - buf));
+}
+
+std::optional<std::string> PdbRecord::to_line() const {
+  std::string out;
+  struct Visitor {
+    std::string& out;
+    bool operator()(const Seqres& s) const {
+      // Texts of any length: room for the numbers plus the chain.
+      std::string head(64 + s.chain_id.size(), ' ');
+      char* p = put(head.data(), "SEQRES ");
+      p = put_int(p, s.ser_num, 3);
+      *p++ = ' ';
+      p = put_right(p, s.chain_id, 1);
+      *p++ = ' ';
+      p = put_int(p, s.num_res, 4);
+      *p++ = ' ';
+      out.append(head.data(), static_cast<std::size_t>(p - head.data()));
+      for (const std::string& name : s.res_names) {
+        out += ' ';
+        out += name;
+      }
+      out.append(10, ' ');
+      return true;
+    }
+    bool operator()(const Atom& a) const { return append_atom_line(out, a); }
+    bool operator()(const Conect& c) const {
+      append_conect_line(out, c.serials.data(), c.serials.size());
+      return true;
+    }
+    bool operator()(const Ter& t) const {
+      std::string head(64 + t.res_name.size() + t.chain_id.size(), ' ');
+      char* p = put(head.data(), "TER   ");
+      p = put_int(p, t.serial, 5);
+      p = spaces(p, 6);
+      p = put_right(p, t.res_name, 3);
+      *p++ = ' ';
+      p = put_right(p, t.chain_id, 1);
+      p = put_int(p, t.res_seq, 4);
+      out.append(head.data(), static_cast<std::size_t>(p - head.data()));
+      return true;
+    }
+    bool operator()(const Raw& r) const {
+      out = r.text;
+      return true;
+    }
+    bool operator()(const Model&) const {
+      out = "MODEL ";
+      return true;
+    }
+    bool operator()(const Endmdl&) const {
+      out = "ENDMDL";
+      return true;
+    }
+    bool operator()(const End&) const {
+      out = "END";
+      return true;
+    }
+  };
+  if (!std::visit(Visitor{out}, value)) return std::nullopt;
+  return out;
+}
+
+}  // namespace vyr
