@@ -234,7 +234,8 @@ TEST(TopologyConcat, PerAtomListsFillTheMissingSide) {
   EXPECT_EQ(first.formal_charges, (std::vector<std::int32_t>{0, 0, 1, 0, -1}));
   EXPECT_EQ(first.partial_charges, (std::vector<float>{0.25f, 0.5f, 0, 0, 0}));
   EXPECT_EQ(first.symbols.size(), 5u);
-  EXPECT_EQ(first.geometry, (std::vector<float>{0, 0, 0, 1, 10, -1, 0, 0, 0, 1, 10, -1, 2, 20, -2}));
+  EXPECT_EQ(first.geometry,
+            (std::vector<float>{0, 0, 0, 1, 10, -1, 0, 0, 0, 1, 10, -1, 2, 20, -2}));
   EXPECT_EQ(first.version, TopologyVersion::V1);
 }
 
