@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/panic.h"
+#include "formats/pdb_reader.h"
+#include "formats/pdb_writer.h"
+
+namespace vyr {
+namespace {
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// Atoms 0-2: glycine 5 (N, CA, C); atom 3: water; atoms 4-5: ligand; atom 6: in no group.
+Conformer fixture() {
+  Conformer c;
+  Topology& t = c.topology;
+  t.symbols = {Element::N, Element::C, Element::C, Element::O, Element::C, Element::Cl, Element::H};
+  for (int i = 0; i < 7; ++i) t.geometry.insert(t.geometry.end(), {i * 1.5f, -0.25f, 100.0f});
+  t.labels = std::vector<std::string>{"N", "CA", "C", "O", "C1", "CL1", "H"};
+  t.formal_charges = std::vector<std::int32_t>{1, 0, 0, 0, 0, -1, 0};
+  t.connectivity = std::vector<Bond>{{0, 1, 1}, {3, 4, 2}, {1, 2, 1}, {4, 5, 1}, {2, 6, 1}};
+  c.amino_acids = std::vector<IndexList>{{0, 1, 2}};
+  c.amino_acid_seq = std::vector<AminoAcid>{AminoAcid::GLY};
+  c.amino_acid_seq_ids = std::vector<std::int32_t>{5};
+  c.amino_acid_insertion_codes = std::vector<std::string>{"A"};
+  c.amino_acid_labels = std::vector<Label>{{0, "5A"}};
+  c.residues = std::vector<IndexList>{{3}, {4, 5}};
+  c.residue_seq = std::vector<std::string>{"HOH", "LIG"};
+  c.residue_seq_ids = std::vector<std::int32_t>{-7, 1000};
+  c.residue_labels = std::vector<Label>{{0, "-7"}, {1, "1000"}};
+  c.subunits = std::vector<IndexList>{{0, 1, 2}, {3, 4, 5}};
+  return c;
+}
+
+std::string panic_of(const Conformer& c) {
+  try {
+    write_pdb(c);
+  } catch (const Panic& p) {
+    return p.message();
+  }
+  return "(written)";
+}
+
+TEST(PdbWriter, ExactLines) {
+  EXPECT_EQ(write_pdb(fixture()),
+            "ATOM      0  N   GLY A   5A      0.000  -0.250 100.000  1.00  0.00           N1+\n"
+            "ATOM      1  CA  GLY A   5A      1.500  -0.250 100.000  1.00  0.00           C  \n"
+            "ATOM      2  C   GLY A   5A      3.000  -0.250 100.000  1.00  0.00           C  \n"
+            "HETATM    3  O   HOH B  -7       4.500  -0.250 100.000  1.00  0.00           O  \n"
+            "HETATM    4  C1  LIG B1000       6.000  -0.250 100.000  1.00  0.00           C  \n"
+            "HETATM    5  CL1 LIG B1000       7.500  -0.250 100.000  1.00  0.00          Cl1-\n"
+            "CONECT    3    4\n"
+            "CONECT    4    5\n"
+            "CONECT    2    6\n");
+  EXPECT_EQ(write_pdb(Conformer{}), "");
+}
+
+TEST(PdbWriter, FieldSources) {
+  // Without amino-acid labels no ATOM line; HETATM and CONECT lines stay.
+  Conformer c = fixture();
+  c.amino_acid_labels.reset();
+  auto lines = lines_of(write_pdb(c));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].substr(0, 6), "HETATM");
+  // Insertion codes: a missing list or entry is a blank column.
+  c = fixture();
+  c.amino_acid_insertion_codes = std::vector<std::string>{};
+  c.residue_insertion_codes = std::vector<std::string>{"Z"};
+  lines = lines_of(write_pdb(c));
+  EXPECT_EQ(lines[0].substr(17, 10), "GLY A   5 ");
+  EXPECT_EQ(lines[3].substr(17, 10), "HOH B  -7Z");
+  EXPECT_EQ(lines[4].substr(17, 10), "LIG B1000 ");
+
+  // No labels: element symbols; no charges: blank.
+  c = fixture();
+  c.topology.labels.reset();
+  c.topology.formal_charges.reset();
+  c.topology.version = TopologyVersion::V1;
+  lines = lines_of(write_pdb(c));
+  EXPECT_EQ(lines[0].substr(12, 4), " N  ");
+  EXPECT_EQ(lines[5].substr(12, 4), " Cl ");
+  EXPECT_EQ(lines[5].substr(76), "Cl  ");
+  // Labels shorter than the atom list: the symbol for atoms past them.
+  c = fixture();
+  c.topology.labels = std::vector<std::string>{"NX"};
+  c.topology.formal_charges = std::vector<std::int32_t>{};
+  lines = lines_of(write_pdb(c));
+  EXPECT_EQ(lines[0].substr(12, 4), " NX ");
+  EXPECT_EQ(lines[0].substr(78), "  ");
+  EXPECT_EQ(lines[1].substr(12, 4), " C  ");
+
+  // A V0 topology's names and charges serve.
+  c = fixture();
+  c.topology.atom_labels = std::move(c.topology.labels);
+  c.topology.atom_charges = std::move(c.topology.formal_charges);
+  c.topology.labels.reset();
+  c.topology.formal_charges.reset();
+  EXPECT_EQ(write_pdb(c), write_pdb(fixture()));
+  // An explicit V0 ignores V1-named lists.
+  c.topology.version = TopologyVersion::V0;
+  c.topology.labels = std::vector<std::string>{"XX", "XX", "XX", "XX", "XX", "XX", "XX"};
+  EXPECT_EQ(write_pdb(c), write_pdb(fixture()));
+}
+
+TEST(PdbWriter, Chains) {
+  Conformer c = fixture();
+  c.topology.connectivity.reset();
+  c.amino_acids = std::vector<IndexList>{{0, 1, 2, 3}};
+  c.residues.reset();
+  auto chains = [&] {
+    std::string out;
+    for (const std::string& line : lines_of(write_pdb(c))) out += line[21];
+    return out;
+  };
+  c.subunits = std::vector<IndexList>{{0, 1}, {2}};
+  EXPECT_EQ(chains(), "AABA");
+  c.subunits = std::vector<IndexList>{{0}, {1}, {1}};
+  EXPECT_EQ(chains(), "ACAA");
+  c.subunits.reset();
+  EXPECT_EQ(chains(), "AAAA");
+  // The 27th subunit is "[", the 33rd "a", the 62nd "~"; then "A" again, one byte each.
+  std::vector<IndexList> many(70);
+  many[26] = {0};
+  many[32] = {1};
+  many[61] = {2};
+  many[62] = {3};
+  c.subunits = many;
+  EXPECT_EQ(chains(), "[a~A");
+  for (const std::string& line : lines_of(write_pdb(c))) EXPECT_EQ(line.size(), 80u);
+}
+
+TEST(PdbWriter, Bonds) {
+  Conformer c = fixture();
+  // A peptide-style bond between two amino-acid atoms is left out, any other is written.
+  c.topology.connectivity = std::vector<Bond>{{2, 0, 1}, {0, 3, 2}, {5, 4, 1}, {9, 10, 1}};
+  auto lines = lines_of(write_pdb(c));
+  std::vector<std::string> conect(lines.begin() + 6, lines.end());
+  EXPECT_EQ(conect, (std::vector<std::string>{"CONECT    0    3", "CONECT    5    4",
+                                              "CONECT    9   10"}));
+  // Without amino acids every bond is written.
+  c.amino_acids = std::vector<IndexList>{};
+  c.amino_acid_seq = std::vector<AminoAcid>{};
+  c.amino_acid_seq_ids = std::vector<std::int32_t>{};
+  c.amino_acid_labels = std::vector<Label>{};
+  EXPECT_EQ(lines_of(write_pdb(c)).size(), 3u + 4u);
+}
+
+TEST(PdbWriter, LigandFromSdfShape) {
+  Conformer c;
+  c.topology.symbols = {Element::C, Element::O};
+  c.topology.geometry = {0, 0, 0, 1.2f, 0, 0};
+  c.topology.connectivity = std::vector<Bond>{{0, 1, 2}};
+  c.residues = std::vector<IndexList>{{0, 1}};
+  c.residue_seq = std::vector<std::string>{"LIG"};
+  c.residue_seq_ids = std::vector<std::int32_t>{0};
+  c.residue_labels = std::vector<Label>{{0, "0"}};
+  EXPECT_EQ(write_pdb(c),
+            "HETATM    0  C   LIG A   0       0.000   0.000   0.000  1.00  0.00           C  \n"
+            "HETATM    1  O   LIG A   0       1.200   0.000   0.000  1.00  0.00           O  \n"
+            "CONECT    0    1\n");
+}
+
+TEST(PdbWriter, InternalFailures) {
+  Conformer c = fixture();
+  c.amino_acid_seq_ids->push_back(6);
+  EXPECT_NE(panic_of(c).find("assertion failed"), std::string::npos);
+  c = fixture();
+  c.residue_labels->pop_back();
+  EXPECT_NE(panic_of(c).find("assertion failed"), std::string::npos);
+  c = fixture();
+  (*c.residues)[0].push_back(7);
+  EXPECT_EQ(panic_of(c), "index out of bounds: the len is 7 but the index is 7");
+  c = fixture();
+  c.topology.geometry.pop_back();
+  (*c.residues)[0].push_back(6);
+  EXPECT_EQ(panic_of(c), "index out of bounds: the len is 20 but the index is 20");
+  c = fixture();
+  (*c.topology.labels)[1] = "CAXYZ";
+  EXPECT_EQ(panic_of(c), "cannot format atom line: atom name \"CAXYZ\" is longer than four bytes");
+  // The residue lists are not needed when the amino-acid ones are broken the other way round.
+  c = fixture();
+  c.residue_seq.reset();
+  (*c.residues)[0].push_back(99);
+  EXPECT_EQ(panic_of(c), "(written)");
+}
+
+TEST(PdbWriter, ReadsBack) {
+  auto crn = parse_pdb(read_file("1crn.pdb"), std::nullopt, std::nullopt);
+  ASSERT_EQ(crn.size(), 1u);
+  std::string text = write_pdb(crn[0]);
+  auto lines = lines_of(text);
+  // Disulfides join amino-acid atoms: no CONECT line.
+  ASSERT_EQ(lines.size(), 327u);
+  EXPECT_EQ(lines[0],
+            "ATOM      0  N   THR A   1      17.047  14.099   3.625  1.00  0.00           N  ");
+  auto back = parse_pdb(text, std::nullopt, std::nullopt);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].topology.geometry, crn[0].topology.geometry);
+  EXPECT_EQ(back[0].topology.labels, crn[0].topology.labels);
+  EXPECT_EQ(back[0].amino_acids, crn[0].amino_acids);
+  EXPECT_EQ(back[0].amino_acid_labels, crn[0].amino_acid_labels);
+
+  // A CONECT naming an atom in no group has no atom line to resolve against.
+  try {
+    parse_pdb(write_pdb(fixture()), std::nullopt, std::nullopt);
+    FAIL();
+  } catch (const PdbError& e) {
+    EXPECT_EQ(e.message(),
+              "invalid connection for atom index 6, references and atom that does not exist");
+  }
+  Conformer f = fixture();
+  f.topology.connectivity->pop_back();
+  auto again = parse_pdb(write_pdb(f), std::nullopt, std::nullopt);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(*again[0].topology.connectivity, (std::vector<Bond>{{3, 4, 1}, {4, 5, 1}}));
+  EXPECT_EQ(*again[0].topology.formal_charges, (std::vector<std::int32_t>{1, 0, 0, 0, 0, -1}));
+}
+
+}  // namespace
+}  // namespace vyr
