@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/functions.h"
 #include "formats/pdb_reader.h"
 
 namespace vyr {
@@ -329,6 +330,36 @@ TEST(PdbReader, RealFiles) {
   EXPECT_GT(trna[0].topology.connectivity->size(), 100u);
   const auto& b = *trna[0].topology.connectivity;
   for (std::size_t i = 1; i < b.size(); ++i) EXPECT_LE(b[i - 1].first, b[i].first);
+}
+
+TEST(PdbRoads, PdbToConformerAndBack) {
+  std::string pdb =
+      "ATOM      1  N   GLY A   1       1.000   2.000     nan  1.00  0.00           N1+\n"
+      "HETATM    2  O   HOH B   2       0.500   0.000   0.000  1.00  0.00           O  \n"
+      "CONECT    1    2\n";
+  std::string json = api::pdb_to_conformer(pdb, std::nullopt, std::nullopt);
+  EXPECT_EQ(json,
+            "[{\"topology\":{\"version\":\"V1\",\"symbols\":[\"N\",\"O\"],"
+            "\"geometry\":[1.0,2.0,null,0.5,0.0,0.0],\"connectivity\":[[0,1,1]],"
+            "\"formal_charges\":[1,0],\"labels\":[\"N\",\"O\"],\"fragments\":[[0],[1]],"
+            "\"fragment_formal_charges\":[1,0]},\"amino_acids\":[[0]],\"amino_acid_seq\":[\"GLY\"],"
+            "\"amino_acid_seq_ids\":[1],\"amino_acid_insertion_codes\":[\"\"],"
+            "\"amino_acid_labels\":[[0,\"1\"]],\"residues\":[[1]],\"residue_seq\":[\"HOH\"],"
+            "\"residue_seq_ids\":[2],\"residue_insertion_codes\":[\"\"],"
+            "\"residue_labels\":[[0,\"2\"]],\"subunits\":[[0],[1]]}]");
+  EXPECT_EQ(api::pdb_to_conformer("", std::nullopt, std::nullopt), "[]");
+  std::string atoms_only = pdb.substr(0, pdb.find("CONECT"));
+  EXPECT_EQ(api::pdb_to_conformer(atoms_only, api::NameSet{}, std::nullopt).find("\"symbols\":[]"),
+            29u);
+  EXPECT_THROW(api::pdb_to_conformer("\n", std::nullopt, std::nullopt), PdbError);
+
+  pdb.replace(pdb.find("nan"), 3, "3.0");
+  json = api::pdb_to_conformer(pdb, std::nullopt, std::nullopt);
+  EXPECT_EQ(api::conformer_to_pdb(json.substr(1, json.size() - 2)),
+            "ATOM      0  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N1+\n"
+            "HETATM    1  O   HOH B   2       0.500   0.000   0.000  1.00  0.00           O  \n"
+            "CONECT    0    1\n");
+  EXPECT_THROW(api::conformer_to_pdb("{"), Error);
 }
 
 }  // namespace
