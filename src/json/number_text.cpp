@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vyr::json {
 
@@ -68,6 +69,24 @@ int shortest_digits(F value, char* digits, int& p) {
   return n;
 }
 
+// Coordinates and charges mostly come from fixed-decimal files. Below 8192 a float's spacing
+// is finer than 0.001, so when the nearest multiple of 0.001 lies inside the float's rounding
+// interval it is the only one there, and its digits are the shortest ones.
+int milli_digits(float value, char* digits, int& p) {
+  if (!(value >= 0.001f && value < 8192.0f)) return 0;
+  double scaled = static_cast<double>(value) * 1000.0;
+  double n = std::nearbyint(scaled);
+  double below = static_cast<double>(value) - static_cast<double>(std::nextafter(value, 0.0f));
+  if (std::fabs(n / 1000.0 - static_cast<double>(value)) >= below * 0.499) return 0;
+  char buf[kMaxNumberText];
+  int len = static_cast<int>(write_u64(buf, static_cast<std::uint64_t>(n)) - buf);
+  int count = len;
+  while (count > 1 && buf[count - 1] == '0') --count;
+  std::memcpy(digits, buf, static_cast<std::size_t>(count));
+  p = len - 3;
+  return count;
+}
+
 template <class F>
 char* write_float(char* out, F value, int plain_max, int zeros_min) {
   if (std::signbit(value)) {
@@ -80,7 +99,9 @@ char* write_float(char* out, F value, int plain_max, int zeros_min) {
   }
   char d[40];
   int p = 0;
-  int n = shortest_digits(value, d, p);
+  int n = 0;
+  if constexpr (std::is_same_v<F, float>) n = milli_digits(value, d, p);
+  if (n == 0) n = shortest_digits(value, d, p);
   if (p >= n && p <= plain_max) {
     std::memcpy(out, d, n);
     out += n;

@@ -526,8 +526,74 @@ class Reader {
     return parse_integer(true);
   }
 
+  // Plain numbers of at most 19 digits cannot overflow the significand, so they take a short
+  // road with the same result. Anything else returns false with nothing consumed.
+  bool fast_unsigned(std::uint64_t& out) {
+    const char* q = p_;
+    if (q == end_ || *q < '0' || *q > '9') return false;
+    std::uint64_t v = static_cast<unsigned>(*q++ - '0');
+    if (v != 0) {
+      const char* stop = end_ - q > 18 ? q + 18 : end_;
+      while (q < stop && is_digit(*q)) v = v * 10 + static_cast<unsigned>(*q++ - '0');
+    }
+    if (q < end_ && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
+    out = v;
+    p_ = q;
+    return true;
+  }
+
+  bool fast_float(float& out) {
+    const char* q = p_;
+    bool negative = q < end_ && *q == '-';
+    q += negative;
+    if (q == end_ || !is_digit(*q)) return false;
+    std::uint64_t v = 0;
+    int digits = 0;
+    if (*q == '0') {
+      ++q;
+    } else {
+      while (q < end_ && is_digit(*q) && digits < 19) {
+        v = v * 10 + static_cast<unsigned>(*q++ - '0');
+        ++digits;
+      }
+    }
+    int fraction = 0;
+    if (q < end_ && *q == '.') {
+      ++q;
+      while (q < end_ && is_digit(*q) && digits < 19) {
+        v = v * 10 + static_cast<unsigned>(*q++ - '0');
+        ++digits;
+        ++fraction;
+      }
+      if (fraction == 0) return false;
+    }
+    if (q < end_ && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
+    if (fraction > 0) {
+      double f = static_cast<double>(v) / pow10_f64(fraction);
+      out = static_cast<float>(negative ? -f : f);
+    } else if (!negative) {
+      out = static_cast<float>(v);
+    } else if (v == 0) {
+      out = -0.0f;
+    } else {
+      out = static_cast<float>(-static_cast<std::int64_t>(v));
+    }
+    p_ = q;
+    return true;
+  }
+
   template <class Int>
   void read_int(Int& out, std::string_view what) {
+    std::uint64_t v;
+    ws();
+    const char* start = p_;
+    if (fast_unsigned(v)) {
+      if (v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
+        out = static_cast<Int>(v);
+        return;
+      }
+      p_ = start;
+    }
     Number n = read_number(what);
     char buf[kMaxNumberText];
     switch (n.kind) {
@@ -557,6 +623,8 @@ class Reader {
   void read_value(std::uint8_t& out) { read_int(out, "u8"); }
 
   void read_value(float& out) {
+    ws();
+    if (fast_float(out)) return;
     Number n = read_number("f32");
     switch (n.kind) {
       case Number::Unsigned: out = static_cast<float>(n.u); break;
