@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 #include "base/panic.h"
 
@@ -20,11 +19,51 @@ struct Key {
   auto operator<=>(const Key&) const = default;
 };
 
-struct KeyHash {
-  std::size_t operator()(const Key& k) const {
-    std::uint64_t h = k.hi * 0x9E3779B97F4A7C15ull ^ k.lo;
-    return static_cast<std::size_t>(h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+// Key to group position: open addressing with linear probing, no allocation per entry.
+class GroupIndex {
+ public:
+  // The position stored for key, or else `fresh`, which is then stored.
+  std::uint32_t find_or_insert(const Key& key, std::uint32_t fresh) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.value == kEmpty) {
+        s.key = key;
+        s.value = fresh;
+        ++size_;
+        return fresh;
+      }
+      if (s.key == key) return s.value;
+    }
   }
+  void clear() {
+    slots_.clear();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    Key key;
+    std::uint32_t value = kEmpty;
+  };
+  static std::size_t hash(const Key& k) {
+    std::uint64_t h = (k.hi * 0x9E3779B97F4A7C15ull) ^ k.lo;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    size_ = 0;
+    for (const Slot& s : old) {
+      if (s.value != kEmpty) find_or_insert(s.key, s.value);
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 std::uint8_t byte_code(std::string_view s) {
@@ -156,7 +195,9 @@ class ModelBuilder {
 
   void add_atom(const PdbAtomView& a) {
     symbols_.push_back(a.element);
-    geometry_.insert(geometry_.end(), {a.x, a.y, a.z});
+    geometry_.push_back(a.x);
+    geometry_.push_back(a.y);
+    geometry_.push_back(a.z);
     serials_.push_back(a.serial);
     labels_.emplace_back(a.name);
     charges_.push_back(a.charge);
@@ -167,8 +208,9 @@ class ModelBuilder {
     if (have_last_ && key == last_key_) {
       g = last_group_;
     } else {
-      auto [it, inserted] = group_index_.try_emplace(key, static_cast<std::uint32_t>(groups_.size()));
-      if (inserted) {
+      auto fresh = static_cast<std::uint32_t>(groups_.size());
+      g = group_index_.find_or_insert(key, fresh);
+      if (g == fresh) {
         Group group;
         group.key = key;
         if (auto aa = AminoAcid::from_code(a.res_name)) {
@@ -180,7 +222,6 @@ class ModelBuilder {
         std::memcpy(group.res_name, a.res_name.data(), a.res_name.size());
         groups_.push_back(group);
       }
-      g = it->second;
       last_key_ = key;
       last_group_ = g;
       have_last_ = true;
@@ -335,7 +376,7 @@ class ModelBuilder {
   std::vector<std::uint32_t> atom_group_;
   std::vector<std::uint8_t> atom_chain_;
   std::vector<Group> groups_;
-  std::unordered_map<Key, std::uint32_t, KeyHash> group_index_;
+  GroupIndex group_index_;
   Key last_key_;
   std::uint32_t last_group_ = 0;
   bool have_last_ = false;
@@ -350,22 +391,27 @@ class ResidueFilter {
 
   bool passes(std::string_view res_name) {
     if (!keep_ && !skip_) return true;
-    if (have_last_ && res_name == last_name_) return last_answer_;
+    // Residue names are at most three bytes (one column range); the line's text is not kept.
+    if (last_size_ >= 0 && res_name == std::string_view(last_name_, static_cast<std::size_t>(last_size_)))
+      return last_answer_;
     bool ok = true;
     if (keep_ && !keep_->contains(res_name)) ok = false;
     if (ok && skip_ && skip_->contains(res_name)) ok = false;
-    last_name_ = res_name;
+    last_size_ = -1;
+    if (res_name.size() <= sizeof last_name_) {
+      std::memcpy(last_name_, res_name.data(), res_name.size());
+      last_size_ = static_cast<int>(res_name.size());
+    }
     last_answer_ = ok;
-    have_last_ = true;
     return ok;
   }
 
  private:
   const std::optional<ResidueNameSet>& keep_;
   const std::optional<ResidueNameSet>& skip_;
-  std::string_view last_name_;
+  char last_name_[3] = {};
+  int last_size_ = -1;
   bool last_answer_ = true;
-  bool have_last_ = false;
 };
 
 // Bytes of one full atom line with its line feed.

@@ -13,17 +13,20 @@ namespace {
 
 // ---------------------------------------------------------------- reading
 
-constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The per-field helpers sit on the reader's hot path.
+#define VYR_INLINE inline __attribute__((always_inline))
 
-std::string_view trim(std::string_view s) {
+VYR_INLINE constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+VYR_INLINE constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+VYR_INLINE std::string_view trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && is_space(s[b])) ++b;
   while (e > b && is_space(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
-bool all_ascii(std::string_view s) {
+VYR_INLINE bool all_ascii(std::string_view s) {
   unsigned char acc = 0;
   for (char c : s) acc |= static_cast<unsigned char>(c);
   return acc < 0x80;
@@ -36,7 +39,7 @@ std::size_t char_count(std::string_view s) {
   return n;
 }
 
-bool parse_u32(std::string_view s, std::uint32_t& out) {
+VYR_INLINE bool parse_u32(std::string_view s, std::uint32_t& out) {
   std::size_t i = 0;
   if (i < s.size() && s[i] == '+') ++i;
   if (i == s.size()) return false;
@@ -50,7 +53,7 @@ bool parse_u32(std::string_view s, std::uint32_t& out) {
   return true;
 }
 
-bool parse_i32(std::string_view s, std::int32_t& out) {
+VYR_INLINE bool parse_i32(std::string_view s, std::int32_t& out) {
   std::size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
@@ -107,6 +110,65 @@ bool is_overflow(std::string_view mantissa, std::string_view exponent) {
     if (e < 100000000) e = e * 10 + (exponent[i] - '0');
   }
   return mag + (neg ? -e : e) > 0;
+}
+
+// The common coordinate form: an optional "-", at most nine digits around one optional point.
+// Both m and 10^frac are exact floats when m <= 2^24 and frac <= 10, so one division rounds
+// correctly; anything else is left to parse_f32.
+VYR_INLINE bool parse_plain_f32(std::string_view s, float& out) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  bool neg = p != end && *p == '-';
+  p += neg;
+  std::uint32_t m = 0;
+  const char* const first = p;
+  while (p != end && is_digit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  std::size_t int_digits = static_cast<std::size_t>(p - first);
+  std::size_t frac = 0;
+  if (p != end && *p == '.') {
+    const char* const f = ++p;
+    while (p != end && is_digit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    frac = static_cast<std::size_t>(p - f);
+  }
+  if (p != end || int_digits + frac == 0 || int_digits + frac > 9 || m > (1u << 24) || frac > 10)
+    return false;
+  float v = static_cast<float>(m) / kPow10f[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
+// The layout that writers use: a field of width W whose point sits DEC bytes from its end, digits
+// before and after it, a "-" and spaces in front. Works on the raw columns, so any other byte
+// (white space other than spaces, text outside ASCII) leaves the field to the general path.
+template <int W, int DEC>
+VYR_INLINE bool parse_fixed_f32(const char* f, float& out) {
+  constexpr int kPoint = W - DEC - 1;
+  if (f[kPoint] != '.') return false;
+  std::uint32_t frac = 0;
+  for (int i = kPoint + 1; i < W; ++i) {
+    unsigned d = static_cast<unsigned char>(f[i]) - unsigned{'0'};
+    if (d > 9) return false;
+    frac = frac * 10 + d;
+  }
+  int i = kPoint - 1;
+  std::uint32_t whole = 0, scale = 1;
+  for (; i >= 0; --i) {
+    unsigned d = static_cast<unsigned char>(f[i]) - unsigned{'0'};
+    if (d > 9) break;
+    whole += d * scale;
+    scale *= 10;
+  }
+  if (i == kPoint - 1) return false;  // no digit before the point
+  bool neg = i >= 0 && f[i] == '-';
+  i -= neg;
+  for (; i >= 0; --i) {
+    if (f[i] != ' ') return false;
+  }
+  std::uint32_t m = whole * (DEC == 3 ? 1000u : 100u) + frac;
+  if (m > (1u << 24)) return false;
+  float v = static_cast<float>(m) / kPow10f[DEC];
+  out = neg ? -v : v;
+  return true;
 }
 
 // Optional sign; digits with at most one point (at least one digit); optional exponent.
@@ -185,40 +247,51 @@ bool parse_f32(std::string_view s, float& out) {
 
 [[noreturn]] void throw_error(PdbError::Value v) { throw PdbError(std::move(v)); }
 
-// Cuts fields out of one line as if it were filled out with spaces to 80 columns: a field's
-// missing bytes would be spaces, and trimming removes them anyway.
+// Cuts fields out of one line filled out with spaces to 80 columns: `base` is the line itself
+// when it is that long, else a filled copy of it.
 struct Cutter {
   std::string_view line;
+  const char* base;
   std::size_t number;
   bool ascii;
 
+  // Any field past column 80 (only CONECT has them) comes from the line itself.
   std::string_view cut(std::size_t start, std::size_t end) const {
+    if (end <= 80) return std::string_view(base + start, end - start);
     if (start >= line.size()) return {};
     return line.substr(start, std::min(end, line.size()) - start);
   }
-  std::string_view text(std::size_t start, std::size_t end) const {
-    std::string_view s = cut(start, end);
+  VYR_INLINE std::string_view text(std::size_t start, std::size_t end) const {
+    std::string_view s(base + start, end - start);
     if (!ascii && !all_ascii(s)) throw_error(PdbError::ExpectedAscii{number, start, end});
     return trim(s);
   }
-  std::optional<std::string_view> opt_text(std::size_t start, std::size_t end) const {
+  VYR_INLINE std::optional<std::string_view> opt_text(std::size_t start, std::size_t end) const {
     std::string_view s = text(start, end);
     if (s.empty()) return std::nullopt;
     return s;
   }
-  std::uint32_t u32(std::size_t start, std::size_t end) const {
+  VYR_INLINE std::uint32_t u32(std::size_t start, std::size_t end) const {
     std::uint32_t v;
     if (!parse_u32(text(start, end), v)) throw_error(PdbError::ExpectedInt{number, start, end});
     return v;
   }
-  std::int32_t i32(std::size_t start, std::size_t end) const {
+  VYR_INLINE std::int32_t i32(std::size_t start, std::size_t end) const {
     std::int32_t v;
     if (!parse_i32(text(start, end), v)) throw_error(PdbError::ExpectedInt{number, start, end});
     return v;
   }
+  template <int W, int DEC>
+  VYR_INLINE float fixed_f32(std::size_t start) const {
+    float v;
+    if (parse_fixed_f32<W, DEC>(base + start, v)) return v;
+    return f32(start, start + W);
+  }
   float f32(std::size_t start, std::size_t end) const {
     float v;
-    if (!parse_f32(text(start, end), v)) throw_error(PdbError::ExpectedFloat{number, start, end});
+    std::string_view s = text(start, end);
+    if (parse_plain_f32(s, v)) return v;
+    if (!parse_f32(s, v)) throw_error(PdbError::ExpectedFloat{number, start, end});
     return v;
   }
 };
@@ -231,11 +304,11 @@ void parse_atom(const Cutter& c, bool hetatm, PdbAtomView& a) {
   a.chain_id = c.text(21, 22);
   a.res_seq = c.i32(22, 26);
   a.i_code = c.opt_text(26, 27);
-  a.x = c.f32(30, 38);
-  a.y = c.f32(38, 46);
-  a.z = c.f32(46, 54);
-  a.occupancy = c.f32(54, 60);
-  a.temp_factor = c.f32(60, 66);
+  a.x = c.fixed_f32<8, 3>(30);
+  a.y = c.fixed_f32<8, 3>(38);
+  a.z = c.fixed_f32<8, 3>(46);
+  a.occupancy = c.fixed_f32<6, 2>(54);
+  a.temp_factor = c.fixed_f32<6, 2>(60);
   a.seg_id = c.opt_text(72, 76);
   std::string_view symbol = c.text(76, 78);
   auto element = Element::from_symbol(symbol);
@@ -424,7 +497,15 @@ void parse_pdb_line(std::string_view line, std::size_t line_number, PdbLineView&
   }
   if (n < 6) throw_error(PdbError::InvalidLineLength{6, n});
   std::string_view name = line.substr(0, 6);
-  auto cutter = [&] { return Cutter{line, line_number, all_ascii(line)}; };
+  auto cutter = [&] {
+    const char* base = line.data();
+    if (n < 80) {
+      std::memcpy(out.filled, line.data(), n);
+      std::memset(out.filled + n, ' ', 80 - n);
+      base = out.filled;
+    }
+    return Cutter{line, base, line_number, all_ascii(line)};
+  };
   if (name == "ATOM  " || name == "HETATM") {
     out.kind = PdbRecordKind::Atom;
     parse_atom(cutter(), name[0] == 'H', out.atom);

@@ -101,7 +101,8 @@ using PdbAtomView = BasicPdbAtom<std::string_view>;
 using PdbSeqresView = BasicPdbSeqres<std::string_view>;
 using PdbTerView = BasicPdbTer<std::string_view>;
 
-// A line parsed in place; only the member of `kind` is meaningful. Reusing one object across
+// A line parsed in place (texts point into the line or into `filled`); only the member of
+// `kind` is meaningful. Reusing one object across
 // lines keeps `conect` from allocating again.
 struct PdbLineView {
   PdbRecordKind kind = PdbRecordKind::Raw;
@@ -111,6 +112,9 @@ struct PdbLineView {
   std::vector<std::uint32_t> conect;
   // Raw: the line as given, not filled out.
   std::string_view raw;
+  // A line shorter than 80 bytes filled out with spaces; texts of the record may point here,
+  // so they stay valid only until this object parses its next line.
+  char filled[80];
 };
 
 // Throws PdbError. line_number only goes into messages.

@@ -1,0 +1,128 @@
+// PDB reading and writing on a text of about a million atoms made from the atom lines of a real
+// NMR entry, repeated with fresh serials and residue numbers.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/functions.h"
+#include "formats/pdb_reader.h"
+#include "formats/pdb_writer.h"
+
+namespace {
+
+constexpr std::size_t kTargetAtoms = 1000000;
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Serials wrap at 100000 and residue numbers at 10000 as in large real files; the chain letter
+// moves on with each wrap of the residue numbers, so residues stay distinct.
+const std::string& big_text() {
+  static const std::string text = [] {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file("1d3z.pdb"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) lines.push_back(line);
+    }
+    if (lines.empty()) {
+      std::fprintf(stderr, "no atom lines in 1d3z.pdb under %s\n", VYR_DATA_DIR);
+      std::abort();
+    }
+    std::string out;
+    out.reserve((kTargetAtoms + lines.size()) * 81);
+    std::size_t atoms = 0;
+    std::int64_t residue = 0;
+    int last_seq = -1000000;
+    char buf[16];
+    while (atoms < kTargetAtoms) {
+      for (std::string l : lines) {
+        int seq = std::stoi(l.substr(22, 4));
+        if (seq != last_seq) {
+          ++residue;
+          last_seq = seq;
+        }
+        std::snprintf(buf, sizeof buf, "%5zu", (atoms + 1) % 100000);
+        l.replace(6, 5, buf);
+        std::snprintf(buf, sizeof buf, "%4lld", static_cast<long long>(residue % 10000));
+        l.replace(22, 4, buf);
+        l[21] = static_cast<char>('A' + (residue / 10000) % 26);
+        out += l;
+        out += '\n';
+        ++atoms;
+      }
+    }
+    return out;
+  }();
+  return text;
+}
+
+void report(benchmark::State& state, std::size_t bytes, std::size_t atoms) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["atoms/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * atoms), benchmark::Counter::kIsRate);
+}
+
+void BM_ParsePdb(benchmark::State& state) {
+  const std::string& text = big_text();
+  std::size_t atoms = 0;
+  for (auto _ : state) {
+    auto conformers = vyr::parse_pdb(text, std::nullopt, std::nullopt);
+    atoms = conformers.at(0).topology.symbols.size();
+    benchmark::DoNotOptimize(conformers.data());
+  }
+  report(state, text.size(), atoms);
+}
+
+void BM_WritePdb(benchmark::State& state) {
+  auto conformers = vyr::parse_pdb(big_text(), std::nullopt, std::nullopt);
+  const vyr::Conformer& c = conformers.at(0);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = vyr::write_pdb(c);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, bytes, c.topology.symbols.size());
+}
+
+// PDB text in, conformer JSON out: the whole pdb_to_conformer road.
+void BM_PdbToConformer(benchmark::State& state) {
+  const std::string& text = big_text();
+  for (auto _ : state) {
+    std::string json = vyr::api::pdb_to_conformer(text, std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(json.data());
+  }
+  report(state, text.size(), vyr::parse_pdb(text, std::nullopt, std::nullopt).at(0).topology.symbols.size());
+}
+
+// Conformer JSON in, PDB text out: the whole conformer_to_pdb road (bytes counted are PDB out).
+void BM_ConformerToPdb(benchmark::State& state) {
+  auto conformers = vyr::parse_pdb(big_text(), std::nullopt, std::nullopt);
+  const std::string json = conformers.at(0).to_json();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = vyr::api::conformer_to_pdb(json);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, bytes, conformers.at(0).topology.symbols.size());
+}
+
+BENCHMARK(BM_ParsePdb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdbToConformer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConformerToPdb)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
