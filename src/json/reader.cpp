@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/json_error.h"
 #include "json/number_text.h"
@@ -253,7 +254,7 @@ class Reader {
   int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
   void eat() { ++p_; }
   int next() { return p_ < end_ ? static_cast<unsigned char>(*p_++) : -1; }
-  int ws() {
+  [[gnu::always_inline]] int ws() {
     while (p_ < end_) {
       char c = *p_;
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
@@ -528,7 +529,7 @@ class Reader {
 
   // Plain numbers of at most 19 digits cannot overflow the significand, so they take a short
   // road with the same result. Anything else returns false with nothing consumed.
-  bool fast_unsigned(std::uint64_t& out) {
+  [[gnu::always_inline]] bool fast_unsigned(std::uint64_t& out) {
     const char* q = p_;
     if (q == end_ || *q < '0' || *q > '9') return false;
     std::uint64_t v = static_cast<unsigned>(*q++ - '0');
@@ -542,7 +543,7 @@ class Reader {
     return true;
   }
 
-  bool fast_float(float& out) {
+  [[gnu::always_inline]] bool fast_float(float& out) {
     const char* q = p_;
     bool negative = q < end_ && *q == '-';
     q += negative;
@@ -725,7 +726,7 @@ class Reader {
   }
 
   // Before each element of an array: false at its closing "]", which is left unconsumed.
-  bool next_element(bool& first) {
+  [[gnu::always_inline]] bool next_element(bool& first) {
     int c = ws();
     if (c == ']') return false;
     if (c == ',' && !first) {
@@ -765,6 +766,27 @@ class Reader {
     fail_peek(c >= 0 ? kTrailingCharacters : kEofObject);
   }
 
+  // The number of commas before the first "]": the length of a flat array of numbers that
+  // starts at the cursor, so that large lists are allocated once. Only a hint.
+  std::size_t length_hint() const {
+    auto rest = static_cast<std::size_t>(end_ - p_);
+    const char* close = static_cast<const char*>(std::memchr(p_, ']', rest));
+    if (!close) return 0;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t commas = ones * ',';
+    std::size_t n = 1;
+    const char* q = p_;
+    for (; close - q >= 8; q += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, q, 8);
+      w ^= commas;  // a comma byte becomes zero, and only zero bytes keep their top bit clear
+      w = ~(((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
+      n += static_cast<std::size_t>(((w >> 7) * ones) >> 56);
+    }
+    for (; q < close; ++q) n += *q == ',';
+    return n;
+  }
+
   template <class T>
   void read_value(std::vector<T>& out) {
     int c = ws();
@@ -772,6 +794,9 @@ class Reader {
     if (c != '[') invalid_type("a sequence");
     eat();
     out.clear();
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (end_ - p_ > 4096) out.reserve(length_hint());
+    }
     bool first = true;
     while (next_element(first)) read_value(out.emplace_back());
     end_seq();
