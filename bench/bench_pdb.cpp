@@ -102,7 +102,8 @@ void BM_PdbToConformer(benchmark::State& state) {
     std::string json = vyr::api::pdb_to_conformer(text, std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(json.data());
   }
-  report(state, text.size(), vyr::parse_pdb(text, std::nullopt, std::nullopt).at(0).topology.symbols.size());
+  auto conformers = vyr::parse_pdb(text, std::nullopt, std::nullopt);
+  report(state, text.size(), conformers.at(0).topology.symbols.size());
 }
 
 // Conformer JSON in, PDB text out: the whole conformer_to_pdb road (bytes counted are PDB out).

@@ -219,7 +219,9 @@ class ModelBuilder {
         }
         group.res_seq = a.res_seq;
         group.res_name_size = static_cast<std::uint8_t>(a.res_name.size());
-        std::memcpy(group.res_name, a.res_name.data(), a.res_name.size());
+        if (!a.res_name.empty()) {
+          std::memcpy(group.res_name, a.res_name.data(), a.res_name.size());
+        }
         groups_.push_back(group);
       }
       last_key_ = key;
@@ -386,20 +388,23 @@ class ModelBuilder {
 // Residue-name filters; atoms of one residue come in runs, so the last answer is kept.
 class ResidueFilter {
  public:
-  ResidueFilter(const std::optional<ResidueNameSet>& keep, const std::optional<ResidueNameSet>& skip)
+  ResidueFilter(const std::optional<ResidueNameSet>& keep,
+                const std::optional<ResidueNameSet>& skip)
       : keep_(keep), skip_(skip) {}
 
   bool passes(std::string_view res_name) {
     if (!keep_ && !skip_) return true;
     // Residue names are at most three bytes (one column range); the line's text is not kept.
-    if (last_size_ >= 0 && res_name == std::string_view(last_name_, static_cast<std::size_t>(last_size_)))
+    if (last_size_ >= 0 &&
+        res_name == std::string_view(last_name_, static_cast<std::size_t>(last_size_))) {
       return last_answer_;
+    }
     bool ok = true;
     if (keep_ && !keep_->contains(res_name)) ok = false;
     if (ok && skip_ && skip_->contains(res_name)) ok = false;
     last_size_ = -1;
     if (res_name.size() <= sizeof last_name_) {
-      std::memcpy(last_name_, res_name.data(), res_name.size());
+      if (!res_name.empty()) std::memcpy(last_name_, res_name.data(), res_name.size());
       last_size_ = static_cast<int>(res_name.size());
     }
     last_answer_ = ok;
@@ -451,7 +456,8 @@ std::vector<Conformer> parse_pdb(std::string_view text,
   const char* data = text.data();
   while (pos < text.size()) {
     const void* nl = std::memchr(data + pos, '\n', text.size() - pos);
-    std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : text.size();
+    std::size_t end =
+        nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : text.size();
     std::string_view l(data + pos, end - pos);
     if (nl && !l.empty() && l.back() == '\r') l.remove_suffix(1);
     std::size_t line_start = pos;

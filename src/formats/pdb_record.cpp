@@ -65,7 +65,8 @@ VYR_INLINE bool parse_i32(std::string_view s, std::int32_t& out) {
     v = v * 10 + static_cast<unsigned>(s[i] - '0');
     if (v > limit) return false;
   }
-  out = static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+  auto signed_v = static_cast<std::int64_t>(v);
+  out = static_cast<std::int32_t>(neg ? -signed_v : signed_v);
   return true;
 }
 
@@ -354,7 +355,9 @@ void parse_conect(const Cutter& c, std::vector<std::uint32_t>& serials) {
     std::string_view raw = c.cut(start, start + 5);
     std::string_view field = trim(raw);
     if (field.empty()) break;
-    if (!c.ascii && !all_ascii(raw)) throw_error(PdbError::ExpectedAscii{c.number, start, start + 5});
+    if (!c.ascii && !all_ascii(raw)) {
+      throw_error(PdbError::ExpectedAscii{c.number, start, start + 5});
+    }
     std::uint32_t v;
     if (!parse_u32(field, v)) throw_error(PdbError::ExpectedInt{c.number, start, start + 5});
     serials.push_back(v);
@@ -367,7 +370,7 @@ void parse_conect(const Cutter& c, std::vector<std::uint32_t>& serials) {
 std::size_t width_of(std::string_view s) { return char_count(s); }
 
 char* put(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
   return p + s.size();
 }
 char* spaces(char* p, std::size_t n) {

@@ -106,7 +106,8 @@ TEST(PdbReader, GroupsChainsAndFragments) {
                      atom({4, "O", "ALA", "A", 52, "A", Element::O, "", -1}) +
                      atom({5, "C1", "LIG", "", -3, "", Element::C, "", 0}) +
                      atom({6, "N1", "LIG", "", -3, "", Element::N, "", 1}) +
-                     atom({7, "CH3", "ACE", "B", 0}) + atom({8, "N", "NMA", "B", 2, "", Element::N}) +
+                     atom({7, "CH3", "ACE", "B", 0}) +
+                     atom({8, "N", "NMA", "B", 2, "", Element::N}) +
                      atom({9, "CL", "CL", "B", 9, "", Element::Cl, "", -1}) +
                      atom({11, "CA", "UNK", "A", 53}) + "TER\nEND\n";
   auto cs = parse(text);
@@ -170,7 +171,8 @@ TEST(PdbReader, GroupsChainsAndFragments) {
 TEST(PdbReader, Models) {
   std::string a1 = atom({1, "N", "ALA"}), a2 = atom({2, "CA", "ALA"});
   EXPECT_EQ(parse(a1 + a2).size(), 1u);
-  auto two = parse("MODEL        1\n" + a1 + "ENDMDL\nMODEL        2\n" + a1 + a2 + "ENDMDL\nEND\n");
+  auto two =
+      parse("MODEL        1\n" + a1 + "ENDMDL\nMODEL        2\n" + a1 + a2 + "ENDMDL\nEND\n");
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].topology.symbols.size(), 1u);
   EXPECT_EQ(two[1].topology.symbols.size(), 2u);
