@@ -238,6 +238,10 @@ TEST(PdbRecordParse, Floats) {
   EXPECT_EQ(x_of(".5"), 0.5f);
   EXPECT_EQ(x_of("5."), 5.0f);
   EXPECT_EQ(x_of("+1.25"), 1.25f);
+  EXPECT_EQ(x_of("1.e2"), 100.0f);
+  EXPECT_EQ(x_of("-.5E-1"), -0.05f);
+  EXPECT_EQ(x_of("0001.5"), 1.5f);
+  EXPECT_EQ(x_of("  1.5000"), 1.5f);
   // Beyond the float range: an infinity; below it: zero, keeping the sign.
   EXPECT_EQ(x_of("1e39"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(x_of("-1e99999"), -std::numeric_limits<float>::infinity());
