@@ -574,10 +574,11 @@ class Reader {
       out = static_cast<float>(negative ? -f : f);
     } else if (!negative) {
       out = static_cast<float>(v);
-    } else if (v == 0) {
-      out = -0.0f;
+    } else if (auto negated = static_cast<std::int64_t>(0 - v); negated < 0) {
+      out = static_cast<float>(negated);
     } else {
-      out = static_cast<float>(-static_cast<std::int64_t>(v));
+      // -0, and magnitudes beyond the signed range, are read as floats.
+      out = static_cast<float>(-static_cast<double>(v));
     }
     p_ = q;
     return true;
