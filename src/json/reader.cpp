@@ -14,6 +14,7 @@
 #include "json/json_error.h"
 #include "json/number_text.h"
 #include "json/schema.h"
+#include "model/debug_text.h"
 
 namespace vyr::json {
 
@@ -79,73 +80,6 @@ void push_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Characters shown escaped when a found string is quoted in a message: controls, format
-// characters, combining marks and other code points that do not print on their own.
-bool is_printable(std::uint32_t cp) {
-  if (cp < 0x20 || cp == 0x7F) return false;
-  if (cp < 0x7F) return true;
-  struct Range {
-    std::uint32_t lo, hi;
-  };
-  static constexpr Range kHidden[] = {
-      {0x80, 0x9F},     {0xAD, 0xAD},     {0x300, 0x36F},   {0x483, 0x489},   {0x591, 0x5BD},
-      {0x600, 0x605},   {0x610, 0x61A},   {0x61C, 0x61C},   {0x64B, 0x65F},   {0x6DD, 0x6DD},
-      {0x70F, 0x70F},   {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x180E, 0x180E}, {0x200B, 0x200F},
-      {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0xD800, 0xF8FF}, {0xFE00, 0xFE0F},
-      {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFB}, {0xFFFE, 0xFFFF}, {0xE0000, 0xE0FFF},
-      {0xF0000, 0x10FFFF}};
-  for (const Range& r : kHidden) {
-    if (cp >= r.lo && cp <= r.hi) return false;
-  }
-  return true;
-}
-
-// A string as the messages quote it: in double quotes, with escapes for what does not print.
-std::string quote_found(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::uint32_t cp = b;
-    std::size_t len = 1;
-    if (b >= 0xC0) {
-      std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      if (i + need <= text.size()) {
-        cp = b & (0x7F >> need);
-        for (std::size_t k = 1; k < need; ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
-        len = need;
-      }
-    }
-    switch (cp) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (is_printable(cp) && !(len == 1 && cp >= 0x80)) {
-          out.append(text.substr(i, len));
-        } else {
-          out += "\\u{";
-          bool started = false;
-          for (int shift = 20; shift >= 0; shift -= 4) {
-            unsigned d = (cp >> shift) & 15;
-            if (d || started || shift == 0) {
-              out.push_back(kHex[d]);
-              started = true;
-            }
-          }
-          out.push_back('}');
-        }
-    }
-    i += len;
-  }
-  out.push_back('"');
-  return out;
 }
 
 std::string found_number(const Number& n) {
@@ -504,7 +438,7 @@ class Reader {
       case 't': eat(); ident("rue"); found = "boolean `true`"; break;
       case 'f': eat(); ident("alse"); found = "boolean `false`"; break;
       case '-': eat(); found = found_number(parse_integer(false)); break;
-      case '"': eat(); found = "string " + quote_found(parse_str()); break;
+      case '"': eat(); found = "string " + debug_quoted(parse_str()); break;
       case '[': found = "sequence"; break;
       case '{': found = "map"; break;
       default:
