@@ -733,8 +733,96 @@ class Reader {
       if (end_ - p_ > 4096) out.reserve(length_hint());
     }
     bool first = true;
-    while (next_element(first)) read_value(out.emplace_back());
+    for (;;) {
+      if (!next_element(first)) break;
+      read_value(out.emplace_back());
+      // Elements in their plain compact form take a short road; anything else, whitespace
+      // included, goes back through the general one from its comma.
+      for (;;) {
+        const char* comma = p_;
+        if (p_ == end_ || *p_ != ',') break;
+        ++p_;
+        T item;
+        if (!fast_item(item)) {
+          p_ = comma;
+          break;
+        }
+        out.push_back(std::move(item));
+      }
+    }
     end_seq();
+  }
+
+  // The short roads: true with the element read, or false with nothing consumed.
+  bool fast_item(float& out) { return fast_float(out); }
+  template <class Int>
+    requires std::is_integral_v<Int>
+  bool fast_item(Int& out) {
+    const char* start = p_;
+    std::uint64_t v;
+    bool negative = std::is_signed_v<Int> && p_ < end_ && *p_ == '-';
+    p_ += negative;
+    if (fast_unsigned(v) && (negative ? v != 0 && v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) + 1
+                                      : v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))) {
+      out = negative ? static_cast<Int>(0 - v) : static_cast<Int>(v);
+      return true;
+    }
+    p_ = start;
+    return false;
+  }
+  bool fast_item(Bond& out) {
+    const char* start = p_;
+    if (p_ < end_ && *p_ == '[') {
+      ++p_;
+      if (fast_item(out.first) && p_ < end_ && *p_ == ',') {
+        ++p_;
+        if (fast_item(out.second) && p_ < end_ && *p_ == ',') {
+          ++p_;
+          if (fast_item(out.order) && p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+          }
+        }
+      }
+    }
+    p_ = start;
+    return false;
+  }
+  bool fast_item(Element& out) {
+    // "X" or "Xy": a quote, one or two letters, a quote.
+    if (end_ - p_ >= 4 && p_[0] == '"') {
+      std::size_t len = p_[2] == '"' ? 1 : p_[3] == '"' ? 2 : 0;
+      if (len) {
+        std::string_view s(p_ + 1, len);
+        if ((len == 1 || (s[1] != '"' && s[1] != '\\')) && s[0] != '\\') {
+          if (auto e = element_from_spelling(s)) {
+            out = *e;
+            p_ += len + 2;
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+  bool fast_item(std::string& out) {
+    if (p_ == end_ || *p_ != '"') return false;
+    const char* q = p_ + 1;
+    while (q < end_) {
+      auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        out.assign(p_ + 1, q);
+        p_ = q + 1;
+        return true;
+      }
+      if (c < 0x20 || c == '\\') return false;
+      ++q;
+    }
+    return false;
+  }
+  template <class T>
+  bool fast_item(T&) {
+    return false;
   }
 
   template <Record R>
