@@ -378,3 +378,52 @@ TEST(JsonRoundTrip, GeneratedDocuments) {
 
 }  // namespace
 }  // namespace vyr
+
+namespace vyr {
+namespace {
+
+// The second element of a list is read by the short road when it is compact; the first never
+// is. Both must give the same value or the same message, shifted by the first element.
+TEST(JsonReader, ShortRoadAgreesWithTheGeneralOne) {
+  struct Case {
+    const char* key;
+    const char* first;
+    std::vector<const char*> items;
+  } cases[] = {
+      {"geometry", "1", {"0", "-0", "12.345", "-7.5", "1e3", "0.0000001", "01", "1.", "-", "99999999999999999999.5",
+                         "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "\"x\"", "null",
+                         "1234567890123456789", "12345678901234567890", "0.1234567890123456789012"}},
+      {"formal_charges", "1", {"0", "-0", "-1", "2147483647", "2147483648", "-2147483648", "-2147483649", "1.5",
+                               "007", "true", "-x"}},
+      {"fragment_multiplicities", "1", {"0", "255", "256", "-1", "1e0", "[]"}},
+      {"connectivity", "[0,1,1]", {"[0,1,2]", "[0,1]", "[0,1,256]", "[0, 1, 2]", "[0,1,2,3]", "[4294967296,0,1]",
+                                   "{}", "[-1,0,0]", "[0,1,1"}},
+      {"labels", "\"a\"", {"\"CA\"", "\"\"", "\"a\\\"b\"", "\"\\u0041\"", "\"tab\there\"", "1", "\"unterminated"}},
+      {"symbols", "\"C\"", {"\"N\"", "\"Cl\"", "\"cl\"", "\"CL\"", "\"cL\"", "\"X\"", "\"\"", "\"\\u0043\"",
+                            "{\"Fe\":null}", "\"Fe \"", "null", "\"\"\""}},
+  };
+  for (const Case& c : cases) {
+    for (const char* item : c.items) {
+      std::string head = std::string(R"({"topology":{"symbols":[],"geometry":[],")") + c.key + "\":[";
+      // Duplicate keys would be refused, so the lists stand alone in their topology.
+      auto text = [&](const std::string& list) {
+        std::string t = head + list + "]}}";
+        if (std::string(c.key) == "symbols") t = R"({"topology":{"geometry":[],"symbols":[)" + list + "]}}";
+        if (std::string(c.key) == "geometry") t = R"({"topology":{"symbols":[],"geometry":[)" + list + "]}}";
+        return t;
+      };
+      // After ", " the element is read by the general road; after "," by the short one.
+      auto outcome = [&](const std::string& separator) {
+        try {
+          return Conformer::from_json(text(std::string(c.first) + separator + item)).to_json();
+        } catch (const JsonError& e) {
+          return e.bare_message() + " @" + std::to_string(e.column() - separator.size());
+        }
+      };
+      EXPECT_EQ(outcome(","), outcome(", ")) << c.key << " " << item;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vyr
