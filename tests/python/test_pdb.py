@@ -1,0 +1,411 @@
+"""pdb_to_conformer and conformer_to_pdb end to end.
+
+Every PDB file of the data directory is also read by `expected_conformers`, a small reader of
+our own written from the reading rules (records, residue filters, alternate locations, groups,
+chains, CONECT bonds), so the module's result is checked against an independent count rather
+than against numbers copied from its own output.
+"""
+
+import json
+import os
+import struct
+import unittest
+
+import vyr_py
+
+DATA_DIR = os.environ.get(
+    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
+PDB_FILES = sorted(name for name in os.listdir(DATA_DIR) if name.endswith(".pdb"))
+
+AMINO_ACIDS = frozenset(
+    "GLY ALA VAL LEU ILE PRO SER THR ASN GLN CYS CYD CYX MET PHE TYR TYD TRP ASP ASH GLU GLH "
+    "HIS HIN HID HIE HIP LYS LYD LYN ARG ARN HYP ACE NME NMA UNK".split())
+
+# Files whose CONECT records name serials that no atom carries.
+REFUSED = {
+    "1a8o.pdb": "invalid connection for atom index 1, references and atom that does not exist",
+}
+
+
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def read_data(name):
+    with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
+        return f.read()
+
+
+class ExpectedError(Exception):
+    pass
+
+
+def text_lines(text):
+    lines = text.split("\n")
+    last = lines.pop()  # a line feed at the very end starts no further line
+    lines = [line[:-1] if line.endswith("\r") else line for line in lines]
+    return lines + [last] if last else lines
+
+
+def charge_of(column):
+    column = column.strip()
+    if not column:
+        return 0
+    if column[-1] in "+-":
+        return int(column[:-1]) * (1 if column[-1] == "+" else -1)
+    return int(column)
+
+
+def conect_serials(line):
+    serials = []
+    start = 6
+    while start + 5 <= len(line):
+        field = line[start:start + 5].strip()
+        if not field:
+            break
+        serials.append(int(field))
+        start += 5
+    return serials
+
+
+def resolve(listings, serials):
+    """Bond listings against one model's serials: {(ia, ib): order} in first-recorded form."""
+    recorded = {}
+    for a, b in listings:
+        pair = []
+        for serial in (a, b):
+            if serial not in serials:
+                raise ExpectedError(f"invalid connection for atom index {serial}, "
+                                    "references and atom that does not exist")
+            pair.append(serials.index(serial))
+        ia, ib = pair
+        if (ib, ia) in recorded:
+            continue
+        recorded[(ia, ib)] = (recorded.get((ia, ib), 0) + 1) % 256
+    return recorded
+
+
+def bonds_of(recorded):
+    return [[min(ia, ib), max(ia, ib), order] for (ia, ib), order in sorted(recorded.items())]
+
+
+def expected_conformers(text, keep=None, skip=None):
+    """Conformer documents as parsed JSON, each with "_own_bonds": the number of bonds that
+    come from its own CONECT records (the rest, from CONECT records outside any model, are
+    compared without regard to order). Raises ExpectedError for an unknown CONECT serial.
+    Assumes that every line is well-formed."""
+    result = []  # (document, serials)
+    file_listings = []
+    model = None
+
+    def close():
+        atoms, listings = model["atoms"], model["listings"]
+        serials = [atom["serial"] for atom in atoms]
+        groups = {True: {}, False: {}}
+        chains = {}
+        for index, atom in enumerate(atoms):
+            key = (atom["chain"].encode(), atom["res_seq"], (atom["i_code"] or "~").encode(),
+                   atom["res_name"].encode())
+            group = groups[atom["res_name"] in AMINO_ACIDS].setdefault(key, [])
+            group.append(index)
+            chains.setdefault(atom["chain"].encode(), []).append(index)
+
+        def lists(amino):
+            keys = sorted(groups[amino])
+            lasts = [atoms[groups[amino][key][-1]] for key in keys]
+            return ([groups[amino][key] for key in keys],
+                    [atom["res_name"] for atom in lasts],
+                    [atom["res_seq"] for atom in lasts],
+                    [atom["i_code"] for atom in lasts],
+                    [[i, str(atom["res_seq"]) + atom["i_code"]] for i, atom in enumerate(lasts)])
+
+        aa, aa_seq, aa_ids, aa_codes, aa_labels = lists(True)
+        res, res_seq, res_ids, res_codes, res_labels = lists(False)
+        charges = [atom["charge"] for atom in atoms]
+        bonds = bonds_of(resolve(listings, serials))
+        document = {
+            "topology": {
+                "version": "V1",
+                "symbols": [atom["element"] for atom in atoms],
+                "geometry": [c for atom in atoms for c in atom["xyz"]],
+                "connectivity": bonds,
+                "formal_charges": charges,
+                "labels": [atom["name"] for atom in atoms],
+                "fragments": aa + res,
+                "fragment_formal_charges": [sum(charges[i] for i in f) for f in aa + res],
+            },
+            "amino_acids": aa, "amino_acid_seq": aa_seq, "amino_acid_seq_ids": aa_ids,
+            "amino_acid_insertion_codes": aa_codes, "amino_acid_labels": aa_labels,
+            "residues": res, "residue_seq": res_seq, "residue_seq_ids": res_ids,
+            "residue_insertion_codes": res_codes, "residue_labels": res_labels,
+            "subunits": [chains[chain] for chain in sorted(chains)],
+            "_own_bonds": len(bonds),
+        }
+        result.append((document, serials))
+
+    for line in text_lines(text):
+        assert len(line) >= 6 or line in ("END", "TER"), repr(line)
+        line = line.ljust(80)
+        record = line[:6]
+        if record in ("ATOM  ", "HETATM", "MODEL "):
+            if model is None:
+                model = {"atoms": [], "listings": []}
+            if record == "MODEL ":
+                continue
+            res_name = line[17:20].strip()
+            alt_loc = line[16].strip()
+            if (keep is not None and res_name not in keep
+                    or skip is not None and res_name in skip
+                    or alt_loc not in ("", "A")):
+                continue
+            model["atoms"].append({
+                "serial": int(line[6:11]),
+                "name": line[12:16].strip(),
+                "res_name": res_name,
+                "chain": line[21].strip(),
+                "res_seq": int(line[22:26]),
+                "i_code": line[26].strip(),
+                "xyz": [f32(float(line[c:c + 8])) for c in (30, 38, 46)],
+                "element": line[76:78].strip().capitalize(),
+                "charge": charge_of(line[78:80]),
+            })
+        elif record == "CONECT":
+            serials = conect_serials(line)
+            listings = [(serials[0], b) for b in serials[1:]]
+            (model["listings"] if model is not None else file_listings).extend(listings)
+        elif record == "ENDMDL":
+            if model is not None:
+                close()
+            model = None
+    if model is not None:
+        close()
+    for document, serials in result:
+        document["topology"]["connectivity"] += bonds_of(resolve(file_listings, serials))
+    return [document for document, _ in result]
+
+
+def atom_line(serial, name, res_name, chain, res_seq, x, y, z, element, charge="",
+              alt=" ", i_code=" ", record="ATOM"):
+    return (f"{record:<6}{serial:>5} {name:<4}{alt}{res_name:>3} {chain}{res_seq:>4}{i_code}   "
+            f"{x:>8}{y:>8}{z:>8}  1.00  0.00          {element:>2}{charge:>2}")
+
+
+# Insertion codes, chain order, charges, caps and an ACE HETATM, alternate locations, two models,
+# a CONECT pair listed twice from one side and once back, file-level CONECT, a repeated serial
+# (CONECT takes the first atom that carries it), CRLF line ends.
+MIXED = "\r\n".join([
+    "HEADER    TEST",
+    "MODEL        1",
+    atom_line(1, "N", "ALA", "B", 52, "1.5", "-2.25", "0.125", "N", i_code="A"),
+    atom_line(2, "CA", "ALA", "B", 52, "-11.875", "3.333", "1000.001", "C"),
+    atom_line(3, "C", "ALA", "B", 52, "0.1", "0.2", "0.3", "C", i_code="B"),
+    atom_line(4, "O", "HOH", "A", 7, "4.0", "4.0", "4.0", "O", charge="1-", record="HETATM"),
+    atom_line(5, "CH3", "ACE", " ", 0, "5.0", "5.0", "5.0", "C", record="HETATM"),
+    atom_line(6, "N", "NME", "B", 60, "6.0", "6.0", "6.0", "N", charge="1+"),
+    atom_line(7, "CA", "UNK", "B", 61, "7.0", "7.0", "7.0", "C", alt="A"),
+    atom_line(8, "CA", "UNK", "B", 61, "8.0", "8.0", "8.0", "C", alt="B"),
+    atom_line(9, "CL1", "LIG", "A", 8, "9.0", "9.0", "9.0", "CL"),
+    "TER       10      LIG A   8",
+    "CONECT    4    9    9",
+    "CONECT    9    4",
+    "ENDMDL",
+    "MODEL        2",
+    atom_line(1, "N", "GLY", "A", 1, "0.0", "0.0", "0.0", "N"),
+    atom_line(2, "CA", "GLY", "A", 1, "1.0", "0.0", "0.0", "C"),
+    atom_line(2, "O", "HOH", "A", 2, "2.0", "0.0", "0.0", "O", record="HETATM"),
+    "ENDMDL",
+    "CONECT    1    2",
+    "END",
+]) + "\r\n"
+
+SYNTHETIC = {
+    "empty": "",
+    "remarks only": "REMARK   1 NOTHING\nREMARK   2\n",
+    "empty model": "MODEL        1\nENDMDL\n",
+    "mixed": MIXED,
+}
+
+
+class ReadTest(unittest.TestCase):
+    def assertRead(self, text, keep=None, skip=None):
+        """The module's reading of text equals the independent one, error included."""
+        try:
+            expected = expected_conformers(text, keep, skip)
+        except ExpectedError as error:
+            with self.assertRaises(RuntimeError) as caught:
+                vyr_py.pdb_to_conformer(text, keep, skip)
+            self.assertIs(type(caught.exception), RuntimeError)
+            self.assertEqual(caught.exception.args, (error.args[0],))
+            return None
+        written = vyr_py.pdb_to_conformer(text, keep_residues=keep, skip_residues=skip)
+        self.assertNotIn(" ", written)
+        actual = json.loads(written)
+        self.assertEqual(len(actual), len(expected))
+        for model, (got, want) in enumerate(zip(actual, expected)):
+            with self.subTest(model=model):
+                own = want.pop("_own_bonds")
+                top = got["topology"]
+                top["geometry"] = [f32(c) for c in top["geometry"]]
+                for bonds in (top["connectivity"], want["topology"]["connectivity"]):
+                    bonds[own:] = sorted(bonds[own:])
+                self.assertEqual(got, want)
+        return actual
+
+    def test_data_files(self):
+        self.assertIn("1a8o.pdb", PDB_FILES)
+        for name in PDB_FILES:
+            with self.subTest(file=name):
+                text = read_data(name)
+                if name in REFUSED:
+                    with self.assertRaises(RuntimeError) as caught:
+                        vyr_py.pdb_to_conformer(text)
+                    self.assertEqual(caught.exception.args, (REFUSED[name],))
+                    with self.assertRaises(ExpectedError) as ours:
+                        expected_conformers(text)
+                    self.assertEqual(ours.exception.args, (REFUSED[name],))
+                else:
+                    self.assertTrue(self.assertRead(text))
+
+    def test_data_file_counts(self):
+        # Counts that the independent reader must reproduce too: a check on it.
+        counts = {  # models, atoms of the first model, amino acids, residues, chains
+            "1crn.pdb": (1, 327, 46, 0, 1),
+            "1d3z.pdb": (10, 1231, 76, 0, 1),
+            "2beg.pdb": (1, 1855, 130, 0, 5),
+            "disordered.pdb": (1, 47, 6, 0, 1),
+        }
+        for name, (models, atoms, amino_acids, residues, chains) in counts.items():
+            with self.subTest(file=name):
+                for docs in (expected_conformers(read_data(name)),
+                             json.loads(vyr_py.pdb_to_conformer(read_data(name)))):
+                    self.assertEqual(len(docs), models)
+                    first = docs[0]
+                    self.assertEqual(len(first["topology"]["symbols"]), atoms)
+                    self.assertEqual(len(first["amino_acids"]), amino_acids)
+                    self.assertEqual(len(first["residues"]), residues)
+                    self.assertEqual(len(first["subunits"]), chains)
+
+    def test_synthetic_texts(self):
+        for name, text in SYNTHETIC.items():
+            with self.subTest(text=name):
+                self.assertRead(text)
+
+    def test_mixed_text_details(self):
+        first, second = json.loads(vyr_py.pdb_to_conformer(MIXED))
+        top = first["topology"]
+        self.assertEqual(top["symbols"], ["N", "C", "C", "O", "C", "N", "C", "Cl"])
+        self.assertEqual(top["labels"], ["N", "CA", "C", "O", "CH3", "N", "CA", "CL1"])
+        self.assertEqual(first["amino_acid_seq"], ["ACE", "ALA", "ALA", "ALA", "NME", "UNK"])
+        self.assertEqual(first["amino_acid_labels"],
+                         [[0, "0"], [1, "52A"], [2, "52B"], [3, "52"], [4, "60"], [5, "61"]])
+        self.assertEqual(first["amino_acid_insertion_codes"], ["", "A", "B", "", "", ""])
+        self.assertEqual(first["residue_seq"], ["HOH", "LIG"])
+        self.assertEqual(first["subunits"], [[4], [3, 7], [0, 1, 2, 5, 6]])
+        self.assertEqual(top["fragment_formal_charges"], [0, 0, 0, 0, 1, 0, -1, 0])
+        self.assertEqual(top["connectivity"], [[3, 7, 2], [0, 1, 1]])
+        self.assertEqual([f32(c) for c in top["geometry"][3:6]],
+                         [f32(-11.875), f32(3.333), f32(1000.001)])
+        self.assertEqual(second["topology"]["connectivity"], [[0, 1, 1]])
+
+    def test_residue_filters(self):
+        cases = [
+            ("2beg.pdb", set(), None),
+            ("2beg.pdb", None, set()),
+            ("1d3z.pdb", {"GLY", "ALA"}, None),
+            ("1d3z.pdb", frozenset({"GLY", "ALA", "LYS"}), {"ALA"}),
+            ("disordered.pdb", None, {"MET", "ARG"}),
+            ("4tna.pdb", None, {"MG"}),  # a CONECT record names the ion
+            ("1d3z.pdb", {"GLY", "ala"}, None),  # names match with letter case
+            ("1crn.pdb", None, {"CYS"}),  # its CONECT records name the dropped atoms
+            ("1crn.pdb", {"CYS"}, set()),
+        ]
+        for name, keep, skip in cases:
+            with self.subTest(file=name, keep=keep, skip=skip):
+                self.assertRead(read_data(name), keep, skip)
+        # An empty keep set still opens every model; None and an empty skip set filter nothing.
+        empty = json.loads(vyr_py.pdb_to_conformer(read_data("1d3z.pdb"), keep_residues=set()))
+        self.assertEqual(len(empty), 10)
+        self.assertEqual(empty[0]["topology"]["symbols"], [])
+        self.assertEqual(empty[0]["subunits"], [])
+        text = read_data("1crn.pdb")
+        self.assertEqual(vyr_py.pdb_to_conformer(text, None, set()), vyr_py.pdb_to_conformer(text))
+        with self.assertRaises(RuntimeError) as caught:
+            vyr_py.pdb_to_conformer(text, skip_residues={"CYS"})
+        self.assertEqual(caught.exception.args, (
+            "invalid connection for atom index 20, references and atom that does not exist",))
+
+    def test_line_errors(self):
+        good = atom_line(1, "N", "GLY", "A", 1, "1.0", "2.0", "3.0", "N")
+        cases = [
+            ("REMARK   1\n" + good[:54] + "\n", "expected float at 2:54-60"),
+            (good.replace("    1 N", "   -1 N") + "\n", "expected int at 1:6-11"),
+            (good[:22] + " 1.5" + good[26:] + "\n", "expected int at 1:22-26"),
+            (good[:76] + "  \n", "invalid symbol "),
+            (good[:76] + "XX\n", "invalid symbol XX"),
+            (good[:78] + "--\n", "expected int at 1:78-80"),
+            (good + "\nCONECT    1  abc\n", "expected int at 2:11-16"),
+            (good + "\nCONECT    1   99\n", "invalid connection for atom index 99, "
+                                             "references and atom that does not exist"),
+            (good + "\n\n", "invalid line length, expected '> 3', found '0'"),
+            ("ATOM\n", "invalid line length, expected '> 6', found '4'"),
+            ("REMARK\r\nEND\r", "invalid line length, expected '> 6', found '4'"),
+            ("   \n", "invalid line, expected 'END', found '   '"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                with self.assertRaises(RuntimeError) as caught:
+                    vyr_py.pdb_to_conformer(text)
+                self.assertIs(type(caught.exception), RuntimeError)
+                self.assertEqual(caught.exception.args, (message,))
+
+
+class WriteTest(unittest.TestCase):
+    def test_round_trip(self):
+        texts = {name: read_data(name) for name in PDB_FILES if name not in REFUSED}
+        texts["mixed"] = MIXED
+        for name, text in texts.items():
+            for model, original in enumerate(json.loads(vyr_py.pdb_to_conformer(text))[:2]):
+                with self.subTest(file=name, model=model):
+                    self.check_round_trip(original)
+
+    def check_round_trip(self, original):
+        pdb = vyr_py.conformer_to_pdb(json.dumps(original))
+        lines = pdb.split("\n")
+        self.assertEqual(lines.pop(), "")
+        atom_lines = [line for line in lines if line[:6] in ("ATOM  ", "HETATM")]
+        # Serials are the original atom indices, which the written order may permute.
+        order = [int(line[6:11]) for line in atom_lines]
+        amino = {i for group in original["amino_acids"] for i in group}
+        self.assertEqual(sorted(order), list(range(len(original["topology"]["symbols"]))))
+        self.assertEqual([line[:6] == "ATOM  " for line in atom_lines], [i in amino for i in order])
+        self.assertTrue(all(line.startswith("CONECT") for line in lines[len(atom_lines):]))
+
+        back, = json.loads(vyr_py.pdb_to_conformer(pdb))
+        top, back_top = original["topology"], back["topology"]
+        self.assertEqual(back_top["symbols"], [top["symbols"][i] for i in order])
+        self.assertEqual(back_top["labels"], [top["labels"][i] for i in order])
+        self.assertEqual(back_top["formal_charges"], [top["formal_charges"][i] for i in order])
+        self.assertEqual([f32(c) for c in back_top["geometry"]],
+                         [f32(top["geometry"][3 * i + k]) for i in order for k in range(3)])
+
+        def mapped(groups):
+            return [[order[i] for i in group] for group in groups]
+
+        self.assertEqual(mapped(back["amino_acids"]), original["amino_acids"])
+        self.assertEqual(mapped(back["residues"]), original["residues"])
+        self.assertEqual([sorted(chain) for chain in mapped(back["subunits"])],
+                         original["subunits"])
+        for key in ("amino_acid_seq", "amino_acid_seq_ids", "amino_acid_insertion_codes",
+                    "amino_acid_labels", "residue_seq", "residue_seq_ids",
+                    "residue_insertion_codes", "residue_labels"):
+            self.assertEqual(back[key], original[key], key)
+        # Bond orders are not written; bonds between two amino-acid atoms are left out.
+        kept = {frozenset(bond[:2]) for bond in top["connectivity"]
+                if not (bond[0] in amino and bond[1] in amino)}
+        self.assertEqual({frozenset(mapped([bond[:2]])[0]) for bond in back_top["connectivity"]},
+                         kept)
+        self.assertEqual({bond[2] for bond in back_top["connectivity"]} - {1}, set())
+
+
+if __name__ == "__main__":
+    unittest.main()
