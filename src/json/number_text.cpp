@@ -138,8 +138,15 @@ char* write_float(char* out, F value, int plain_max, int zeros_min) {
 }  // namespace
 
 char* write_u64(char* out, std::uint64_t value) {
-  char buf[24];
-  char* p = buf + sizeof buf;
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  // Count the digits first so that the pairs go straight to their places.
+  int digits = 2;
+  for (std::uint64_t bound = 100; digits < 20 && value >= bound; bound *= 10) ++digits;
+  char* end = out + digits;
+  char* p = end;
   while (value >= 100) {
     std::uint64_t q = value / 100;
     p -= 2;
@@ -152,9 +159,7 @@ char* write_u64(char* out, std::uint64_t value) {
   } else {
     *--p = static_cast<char>('0' + value);
   }
-  std::size_t len = static_cast<std::size_t>(buf + sizeof buf - p);
-  std::memcpy(out, p, len);
-  return out + len;
+  return end;
 }
 
 char* write_i64(char* out, std::int64_t value) {

@@ -45,6 +45,8 @@ namespace {
 std::size_t estimate(const Conformer& c) {
   const Topology& t = c.topology;
   std::size_t n = 256 + t.symbols.size() * 5 + t.geometry.size() * 10;
+  if (t.velocities) n += t.velocities->size() * 10;
+  if (t.partial_charges) n += t.partial_charges->size() * 10;
   if (t.connectivity) n += t.connectivity->size() * 20;
   for (const auto* l : {&t.formal_charges, &t.atom_charges}) {
     if (*l) n += (*l)->size() * 3;
@@ -52,7 +54,21 @@ std::size_t estimate(const Conformer& c) {
   for (const auto* l : {&t.labels, &t.atom_labels}) {
     if (*l) n += (*l)->size() * 7;
   }
-  if (t.fragments) n += t.symbols.size() * 8;
+  for (const auto* groups : {&t.fragments, &c.amino_acids, &c.residues, &c.subunits}) {
+    if (!*groups) continue;
+    n += (*groups)->size() * 3;
+    for (const IndexList& g : **groups) n += g.size() * 8;
+  }
+  for (const auto* l : {&c.amino_acid_seq_ids, &c.residue_seq_ids}) {
+    if (*l) n += (*l)->size() * 6;
+  }
+  if (c.amino_acid_seq) n += c.amino_acid_seq->size() * 6;
+  for (const auto* l : {&c.amino_acid_insertion_codes, &c.residue_seq, &c.residue_insertion_codes}) {
+    if (*l) n += (*l)->size() * 6;
+  }
+  for (const auto* l : {&c.amino_acid_labels, &c.residue_labels}) {
+    if (*l) n += (*l)->size() * 16;
+  }
   return n;
 }
 

@@ -1,10 +1,12 @@
 // Compact JSON writing straight from the records, in one pass into one growing text.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/number_text.h"
 #include "json/schema.h"
@@ -77,6 +79,34 @@ void write_value(Out& out, const R& record);
 
 template <class T>
 void write_value(Out& out, const std::vector<T>& list) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    // Numbers need no escaping: room is taken once per block of them, not once per number.
+    constexpr std::size_t kBlock = 256;
+    out.put('[');
+    for (std::size_t start = 0; start < list.size(); start += kBlock) {
+      std::size_t stop = std::min(list.size(), start + kBlock);
+      char* p = out.room((stop - start) * (kMaxNumberText + 1));
+      for (std::size_t i = start; i < stop; ++i) {
+        if (i) *p++ = ',';
+        const T v = list[i];
+        if constexpr (std::is_same_v<T, float>) {
+          if (std::isfinite(v)) {
+            p = write_f32(p, v);
+          } else {
+            std::memcpy(p, "null", 4);
+            p += 4;
+          }
+        } else if constexpr (std::is_signed_v<T>) {
+          p = write_i64(p, v);
+        } else {
+          p = write_u64(p, v);
+        }
+      }
+      out.commit(p);
+    }
+    out.put(']');
+    return;
+  }
   out.put('[');
   bool first = true;
   for (const T& item : list) {
