@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes a small seed corpus for fuzz_json into the directory given.
+# Writes a small seed corpus for fuzz_json into the directory given (first argument).
 set -euo pipefail
 dir=$1
 mkdir -p "$dir"

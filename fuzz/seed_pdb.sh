@@ -3,7 +3,7 @@
 # shared data files (directory as the second argument).
 set -eu
 dir=$1
-data=$2
+data=${2:-$(dirname "$0")/../../shared/data}
 mkdir -p "$dir"
 head -c 4000 "$data/1crn.pdb" > "$dir/crn_head"
 { awk '/^(ATOM|HETATM)/ && n++ < 20' "$data/1crn.pdb"
