@@ -11,9 +11,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "json/enum_names.h"
 #include "json/json_error.h"
 #include "json/number_text.h"
 #include "json/schema.h"
+#include "json/value.h"
 #include "model/debug_text.h"
 
 namespace vyr::json {
@@ -39,6 +41,7 @@ constexpr std::string_view kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view kUnexpectedEndOfHex = "unexpected end of hex escape";
+constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -93,53 +96,6 @@ std::string found_number(const Number& n) {
       break;
   }
   return "floating point `" + f64_text(n.f) + "`";
-}
-
-// "`a` or `b`" for two names, "one of `a`, `b`, ..." for more.
-template <std::size_t N>
-std::string expected_names(const std::array<std::string_view, N>& names) {
-  std::string out;
-  if constexpr (N == 2) {
-    out = "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-  } else {
-    out = "one of ";
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i) out += ", ";
-      out += "`";
-      out += names[i];
-      out += "`";
-    }
-  }
-  return out;
-}
-
-// The element spellings in message order: upper case, as written, lower case.
-const std::string& element_names_text() {
-  static const std::string text = [] {
-    std::string out = "one of ";
-    for (unsigned z = 1; z <= Element::count; ++z) {
-      std::string sym(Element::from_atomic_number(z)->symbol());
-      std::string up = sym, low = sym;
-      for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      std::string spellings[] = {up, sym, low};
-      std::string last;
-      for (const std::string& s : spellings) {
-        if (s == last) continue;
-        if (z > 1 || !last.empty()) out += ", ";
-        out += "`" + s + "`";
-        last = s;
-      }
-    }
-    return out;
-  }();
-  return text;
-}
-
-// An element spelling: the symbol in upper case, as written, or in lower case.
-std::optional<Element> element_from_spelling(std::string_view s) {
-  if (s.size() == 2 && s[0] >= 'a' && s[0] <= 'z' && s[1] >= 'A' && s[1] <= 'Z') return std::nullopt;
-  return Element::from_symbol(s);
 }
 
 class Reader {
@@ -446,6 +402,80 @@ class Reader {
         found = found_number(parse_integer(true));
     }
     fail("invalid type: " + found + ", expected " + std::string(expected));
+  }
+
+  // ---- generic values ----
+
+  // Any JSON value as a tree. Arrays and objects nest at most 127 deep, which bounds this
+  // recursion; the 128th opening bracket is refused.
+  void read_value(JsonValue& out) {
+    int c = ws();
+    if (c < 0) fail_peek(kEofValue);
+    switch (c) {
+      case 'n': eat(); ident("ull"); out = JsonValue(); return;
+      case 't': eat(); ident("rue"); out = JsonValue(true); return;
+      case 'f': eat(); ident("alse"); out = JsonValue(false); return;
+      case '"': eat(); out = JsonValue(std::string(parse_str())); return;
+      case '-': eat(); out = number_value(parse_integer(false)); return;
+      case '[': {
+        enter_container();
+        JsonValue::Array items;
+        bool first = true;
+        while (next_element(first)) read_value(items.emplace_back());
+        eat();
+        --depth_;
+        out = JsonValue(std::move(items));
+        return;
+      }
+      case '{': {
+        enter_container();
+        JsonValue::Object entries;
+        bool first = true;
+        for (;;) {
+          c = ws();
+          if (c == '}') break;
+          if (c == ',' && !first) {
+            eat();
+            c = ws();
+          } else if (c >= 0) {
+            if (!first) fail_peek(kExpectedCommaOrBrace);
+            first = false;
+          } else {
+            fail_peek(kEofObject);
+          }
+          if (c != '"') {
+            if (c == '}') fail_peek(kTrailingComma);
+            fail_peek(c >= 0 ? kKeyMustBeString : kEofValue);
+          }
+          eat();
+          JsonMember& entry = entries.emplace_back();
+          entry.key = parse_str();
+          colon();
+          read_value(entry.value);
+        }
+        eat();
+        --depth_;
+        out = JsonValue(std::move(entries));
+        return;
+      }
+      default:
+        if (!is_digit(c)) fail_peek(kExpectedValue);
+        out = number_value(parse_integer(true));
+    }
+  }
+
+  void enter_container() {
+    if (++depth_ >= 128) fail_peek(kRecursionLimit);
+    eat();
+  }
+
+  static JsonValue number_value(const Number& n) {
+    switch (n.kind) {
+      case Number::Unsigned: return JsonValue(n.u);
+      case Number::Signed: return JsonValue(n.i);
+      case Number::Float: break;
+    }
+    return JsonValue(n.f);
   }
 
   // ---- values ----
@@ -1078,6 +1108,7 @@ class Reader {
   const char* end_;
   std::string scratch_;
   std::string skip_stack_;
+  int depth_ = 0;
 };
 
 }  // namespace
@@ -1100,6 +1131,14 @@ MissingAtomStrictness MissingAtomStrictness::from_json(std::string_view text) {
   reader.read(m);
   reader.finish();
   return m;
+}
+
+JsonValue parse_json_value(std::string_view text) {
+  json::Reader reader(text);
+  JsonValue value;
+  reader.read(value);
+  reader.finish();
+  return value;
 }
 
 }  // namespace vyr

@@ -14,6 +14,8 @@
 
 namespace vyr {
 
+class JsonValue;
+
 template <class T>
 using OptList = std::optional<std::vector<T>>;
 using IndexList = std::vector<std::uint32_t>;
@@ -176,6 +178,9 @@ struct Conformer {
   void to_json(std::string& out) const;
   // Throws JsonError.
   static Conformer from_json(std::string_view text);
+  // The same document forms from an already parsed value, which is consumed. Throws JsonError
+  // without position.
+  static Conformer from_json_value(JsonValue value);
 };
 
 // "[" documents separated by "," "]".
