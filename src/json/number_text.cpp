@@ -75,11 +75,17 @@ int shortest_digits(F value, char* digits, int& p) {
 int milli_digits(float value, char* digits, int& p) {
   if (!(value >= 0.001f && value < 8192.0f)) return 0;
   double scaled = static_cast<double>(value) * 1000.0;
-  double n = std::nearbyint(scaled);
-  double below = static_cast<double>(value) - static_cast<double>(std::nextafter(value, 0.0f));
-  if (std::fabs(n / 1000.0 - static_cast<double>(value)) >= below * 0.499) return 0;
+  auto n = static_cast<std::uint64_t>(scaled + 0.5);
+  // The spacing below a positive float is never wider than the one above it.
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  --bits;
+  float previous;
+  std::memcpy(&previous, &bits, 4);
+  double below = static_cast<double>(value) - static_cast<double>(previous);
+  if (std::fabs(static_cast<double>(n) * 0.001 - static_cast<double>(value)) >= below * 0.499) return 0;
   char buf[kMaxNumberText];
-  int len = static_cast<int>(write_u64(buf, static_cast<std::uint64_t>(n)) - buf);
+  int len = static_cast<int>(write_u64(buf, n) - buf);
   int count = len;
   while (count > 1 && buf[count - 1] == '0') --count;
   std::memcpy(digits, buf, static_cast<std::size_t>(count));
