@@ -3,6 +3,8 @@
 #include "base/panic.h"
 #include "formats/pdb_reader.h"
 #include "formats/pdb_writer.h"
+#include "formats/sdf_reader.h"
+#include "formats/sdf_writer.h"
 #include "formats/trc.h"
 #include "json/json_error.h"
 #include "json/value.h"
@@ -13,13 +15,17 @@ namespace vyr::api {
 std::string conformer_to_pdb(std::string_view conformer_contents) {
   return write_pdb(Conformer::from_json(conformer_contents));
 }
-std::string conformer_to_sdf(std::string_view) { panic("not implemented"); }
+std::string conformer_to_sdf(std::string_view conformer_contents) {
+  return write_sdf(Conformer::from_json(conformer_contents));
+}
 std::string pdb_to_conformer(std::string_view pdb_contents,
                              const std::optional<NameSet>& keep_residues,
                              const std::optional<NameSet>& skip_residues) {
   return conformers_to_json(parse_pdb(pdb_contents, keep_residues, skip_residues));
 }
-std::string sdf_to_conformer(std::string_view) { panic("not implemented"); }
+std::string sdf_to_conformer(std::string_view sdf_contents) {
+  return conformers_to_json(parse_sdf(sdf_contents));
+}
 std::string pdb_to_trc(std::string_view pdb_contents, const std::optional<NameSet>& keep_residues,
                        const std::optional<NameSet>& skip_residues) {
   // The first model goes through its JSON text and back, so that the TRC document sees the
