@@ -1,0 +1,320 @@
+#include "chemistry/bond_inference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/panic.h"
+#include "chemistry/graph.h"
+
+namespace vyr {
+
+namespace {
+
+using E = Element;
+constexpr std::uint8_t kAromatic = 255;
+
+// Fragments below this many atoms are measured pair by pair; the cell search pays off above it.
+constexpr std::size_t kCellSearchMinAtoms = 48;
+
+}  // namespace
+
+BondLengthTable::BondLengthTable() {
+  // clang-format off
+  rows_ = {
+      {E::C, E::Br, {{1.789f, 1, 1.95f}}},
+      {E::C, E::C, {{1.37f, 1, 1.725f}, {1.243f, 2, 1.382f}, {1.187f, 3, 1.268f},
+                    {1.37f, kAromatic, 1.432f}}},
+      {E::C, E::Ca, {{2.295f, 3, 2.305f}}},
+      {E::C, E::Cl, {{1.612f, 1, 1.813f}}},
+      {E::C, E::F, {{1.262f, 1, 1.401f}}},
+      {E::C, E::H, {{0.931f, 1, 1.14f}}},
+      {E::C, E::I, {{1.992f, 1, 2.157f}}},
+      {E::C, E::N, {{1.347f, 1, 1.569f}, {1.207f, 2, 1.332f}, {1.14f, 3, 1.177f},
+                    {1.328f, kAromatic, 1.35f}}},
+      {E::C, E::O, {{1.32f, 1, 1.5f}, {1.146f, 2, 1.272f}, {1.128f, 3, 1.145f}}},
+      {E::C, E::P, {{1.858f, 1, 1.858f}, {1.673f, 2, 1.673f}, {1.542f, 3, 1.562f}}},
+      {E::C, E::S, {{1.714f, 1, 1.863f}, {1.553f, 2, 1.647f}, {1.478f, 3, 1.535f}}},
+      {E::C, E::Se, {{1.855f, 1, 1.959f}, {1.676f, 2, 1.709f}}},
+      {E::C, E::Si, {{1.722f, 1, 1.848f}}},
+      {E::Ca, E::H, {{2.0f, 1, 2.005f}}},
+      {E::Ca, E::O, {{1.81f, 1, 1.976f}}},
+      {E::Ca, E::S, {{2.25f, 2, 2.35f}}},
+      {E::Cl, E::Cl, {{1.9879f, 1, 1.9879f}}},
+      {E::Cl, E::S, {{1.975f, 1, 2.07f}}},
+      {E::F, E::F, {{1.322f, 1, 1.412f}}},
+      {E::F, E::S, {{1.53f, 1, 1.643f}}},
+      {E::F, E::O, {{1.421f, 1, 1.421f}}},
+      {E::F, E::Cl, {{1.597f, 1, 1.713f}}},
+      {E::Fe, E::N, {{1.98f, 1, 2.64f}}},
+      {E::H, E::Cl, {{1.275f, 1, 1.321f}}},
+      {E::H, E::F, {{0.917f, 1, 1.014f}}},
+      {E::H, E::H, {{0.741f, 1, 0.741f}}},
+      {E::H, E::P, {{1.399f, 1, 1.399f}}},
+      {E::N, E::Ca, {{2.295f, 1, 2.305f}}},
+      {E::N, E::Cl, {{1.611f, 1, 1.975f}}},
+      {E::N, E::F, {{1.317f, 1, 1.512f}}},
+      {E::N, E::H, {{0.836f, 1, 1.09f}}},
+      {E::N, E::N, {{1.181f, 1, 1.864f}, {1.139f, 2, 1.252f}, {1.098f, 3, 1.133f},
+                    {1.332f, kAromatic, 1.332f}}},
+      {E::N, E::O, {{1.184f, 1, 1.507f}, {1.066f, 2, 1.258f}}},
+      {E::N, E::P, {{1.481f, 3, 1.501f}}},
+      {E::N, E::S, {{1.44f, 1, 1.719f}, {1.448f, 3, 1.448f}}},
+      {E::O, E::Cl, {{1.641f, 1, 1.704f}, {1.404f, 2, 1.414f}}},
+      {E::O, E::H, {{0.912f, 1, 1.033f}}},
+      {E::O, E::O, {{1.116f, 1, 1.516f}, {1.2f, 2, 1.208f}}},
+      {E::O, E::S, {{1.405f, 2, 1.5f}}},
+      {E::O, E::P, {{1.54f, 1, 1.54f}, {1.436f, 2, 1.512f}}},
+      {E::S, E::H, {{1.322f, 1, 1.4f}}},
+      {E::S, E::S, {{1.89f, 1, 2.155f}, {1.825f, 2, 1.898f}}},
+  };
+  // clang-format on
+  for (auto& line : row_of_) line.fill(-1);
+  // Filled backwards so that the first row of a pair wins.
+  for (std::size_t r = rows_.size(); r-- > 0;) {
+    const auto a = rows_[r].first.atomic_number();
+    const auto b = rows_[r].second.atomic_number();
+    row_of_[a][b] = static_cast<std::int16_t>(r);
+    row_of_[b][a] = static_cast<std::int16_t>(r);
+    for (const BondLengthRange& range : rows_[r].ranges) {
+      longest_ = std::max(longest_, range.maximum);
+    }
+  }
+}
+
+std::optional<std::uint8_t> BondLengthTable::bond_order(Element a, Element b, float d,
+                                                        float t) const {
+  const BondLengthRow* r = row(a, b);
+  if (!r) return std::nullopt;
+  const float low = d + t;
+  const float high = d - t;
+  bool matched = false;
+  std::uint8_t best = 0;
+  for (const BondLengthRange& range : r->ranges) {
+    if (low >= range.minimum && high <= range.maximum) {
+      matched = true;
+      best = std::max(best, range.order);
+    }
+  }
+  if (matched) return best;
+  // Shorter than the ranges allow: still a bond, of the highest order that starts beyond d.
+  for (const BondLengthRange& range : r->ranges) {
+    if (range.minimum >= d) best = std::max(best, range.order);
+  }
+  return best;
+}
+
+std::vector<AtomRecord> atom_records(const Topology& topology) {
+  const std::uint32_t count = covered_atom_count(topology);
+  std::vector<AtomRecord> atoms(count);
+  const float* g = topology.geometry.data();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    atoms[i] = {topology.symbols[i], g[3 * std::size_t{i}], g[3 * std::size_t{i} + 1],
+                g[3 * std::size_t{i} + 2]};
+  }
+  return atoms;
+}
+
+std::optional<Bond> guess_bond(std::span<const AtomRecord> atoms, const BondLengthTable& table,
+                               float tolerance, std::uint32_t a, std::uint32_t b) {
+  const AtomRecord& ra = at(atoms, a);
+  const AtomRecord& rb = at(atoms, b);
+  const float dx = ra.x - rb.x;
+  const float dy = ra.y - rb.y;
+  const float dz = ra.z - rb.z;
+  const float dx2 = dx * dx;
+  const float dy2 = dy * dy;
+  const float dz2 = dz * dz;
+  const float d = std::sqrt((dx2 + dy2) + dz2);
+  const std::optional<std::uint8_t> order = table.bond_order(ra.element, rb.element, d, tolerance);
+  if (!order) {
+    panic("no known bond orders between " + std::string(ra.element.symbol()) + " and " +
+          std::string(rb.element.symbol()));
+  }
+  if (*order == 0) return std::nullopt;
+  return Bond{std::min(a, b), std::max(a, b), *order};
+}
+
+namespace {
+
+void all_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
+               const IndexList& fragment, std::vector<Bond>& out) {
+  for (std::size_t j = 0; j < fragment.size(); ++j) {
+    for (std::size_t k = j + 1; k < fragment.size(); ++k) {
+      if (auto bond = guess_bond(atoms, table, tolerance, fragment[j], fragment[k])) {
+        out.push_back(*bond);
+      }
+    }
+  }
+}
+
+// Whether measuring every pair of the fragment could fail. Only then does the order in which
+// pairs are measured matter, since the failure names the first bad pair.
+bool may_fail(std::span<const AtomRecord> atoms, const BondLengthTable& table,
+              const IndexList& fragment) {
+  std::array<std::uint32_t, Element::count + 1> count{};
+  for (std::uint32_t a : fragment) {
+    if (a >= atoms.size()) return true;
+    ++count[atoms[a].element.atomic_number()];
+  }
+  for (std::size_t x = 1; x < count.size(); ++x) {
+    if (count[x] == 0) continue;
+    if (count[x] >= 2 && !table.row(static_cast<Element::Value>(x), static_cast<Element::Value>(x)))
+      return true;
+    for (std::size_t y = x + 1; y < count.size(); ++y) {
+      if (count[y] != 0 &&
+          !table.row(static_cast<Element::Value>(x), static_cast<Element::Value>(y)))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The same bonds as all_pairs, up to their order and repeats, for a fragment that cannot fail
+// and a finite tolerance: only atoms in neighbouring cells of a grid wider than the longest
+// possible bond are measured.
+//
+// Skipping far pairs is exact: beyond the longest range maximum plus a positive tolerance the
+// widened ranges match nothing and no range starts that far out, so the order is 0. Atoms with
+// a coordinate that is not finite are left out, since every distance from them is infinite or
+// NaN, which bonds to nothing under a finite tolerance.
+void cell_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
+                const IndexList& fragment, std::vector<Bond>& out) {
+  std::vector<std::uint32_t> members(fragment.begin(), fragment.end());
+  std::sort(members.begin(), members.end());
+  // An atom listed twice pairs with itself.
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (members[i] == members[i - 1] && (i + 1 == members.size() || members[i + 1] != members[i])) {
+      if (auto bond = guess_bond(atoms, table, tolerance, members[i], members[i])) {
+        out.push_back(*bond);
+      }
+    }
+  }
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  std::erase_if(members, [&](std::uint32_t a) {
+    const AtomRecord& r = atoms[a];
+    return !(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
+  });
+  if (members.size() < 2) return;
+
+  // Generous margins cover the rounding of single-precision distances and sums.
+  const double reach = static_cast<double>(table.longest()) + std::max(0.0, double{tolerance});
+  const double cell = reach * 1.01 + 0.01;
+  double lo[3] = {INFINITY, INFINITY, INFINITY};
+  for (std::uint32_t a : members) {
+    lo[0] = std::min(lo[0], double{atoms[a].x});
+    lo[1] = std::min(lo[1], double{atoms[a].y});
+    lo[2] = std::min(lo[2], double{atoms[a].z});
+  }
+  // Cell numbers are clamped to 21 bits each. Clamping only merges far cells, never separates
+  // neighbours, so it costs time on absurd coordinates but cannot lose a pair.
+  constexpr std::uint64_t kMaxCell = (std::uint64_t{1} << 21) - 1;
+  auto cell_of = [&](float v, double low) {
+    const double c = std::floor((double{v} - low) / cell);
+    return c >= static_cast<double>(kMaxCell) ? kMaxCell : static_cast<std::uint64_t>(c);
+  };
+  auto key_of = [](std::uint64_t cx, std::uint64_t cy, std::uint64_t cz) {
+    return cx << 42 | cy << 21 | cz;
+  };
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t atom;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(members.size());
+  for (std::uint32_t a : members) {
+    const AtomRecord& r = atoms[a];
+    entries.push_back({key_of(cell_of(r.x, lo[0]), cell_of(r.y, lo[1]), cell_of(r.z, lo[2])), a});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& x, const Entry& y) { return x.key < y.key; });
+
+  auto measure = [&](std::uint32_t a, std::uint32_t b) {
+    if (auto bond = guess_bond(atoms, table, tolerance, a, b)) out.push_back(*bond);
+  };
+  for (std::size_t begin = 0; begin < entries.size();) {
+    const std::uint64_t key = entries[begin].key;
+    std::size_t end = begin;
+    while (end < entries.size() && entries[end].key == key) ++end;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) measure(entries[i].atom, entries[j].atom);
+    }
+    const auto cx = static_cast<std::int64_t>(key >> 42);
+    const auto cy = static_cast<std::int64_t>(key >> 21 & kMaxCell);
+    const auto cz = static_cast<std::int64_t>(key & kMaxCell);
+    // The 13 neighbours that come after this cell, so that each pair of cells meets once.
+    for (std::int64_t dx = 0; dx <= 1; ++dx) {
+      for (std::int64_t dy = dx == 0 ? 0 : -1; dy <= 1; ++dy) {
+        for (std::int64_t dz = (dx == 0 && dy == 0) ? 1 : -1; dz <= 1; ++dz) {
+          const std::int64_t nx = cx + dx, ny = cy + dy, nz = cz + dz;
+          if (nx > static_cast<std::int64_t>(kMaxCell) || ny < 0 ||
+              ny > static_cast<std::int64_t>(kMaxCell) || nz < 0 ||
+              nz > static_cast<std::int64_t>(kMaxCell)) {
+            continue;
+          }
+          const std::uint64_t other = key_of(static_cast<std::uint64_t>(nx),
+                                             static_cast<std::uint64_t>(ny),
+                                             static_cast<std::uint64_t>(nz));
+          auto first = std::lower_bound(
+              entries.begin(), entries.end(), other,
+              [](const Entry& e, std::uint64_t k) { return e.key < k; });
+          for (auto it = first; it != entries.end() && it->key == other; ++it) {
+            for (std::size_t i = begin; i < end; ++i) measure(entries[i].atom, it->atom);
+          }
+        }
+      }
+    }
+    begin = end;
+  }
+}
+
+std::vector<Bond> infer(const Topology& topology, float tolerance, bool all_pairs_only) {
+  const std::vector<AtomRecord> atoms = atom_records(topology);
+  const BondLengthTable table;
+  if (!topology.fragments) panic("must be fragmented");
+
+  std::vector<Bond> bonds;
+  for (const IndexList& fragment : *topology.fragments) {
+    if (all_pairs_only || fragment.size() < kCellSearchMinAtoms || !std::isfinite(tolerance) ||
+        may_fail(atoms, table, fragment)) {
+      all_pairs(atoms, table, tolerance, fragment, bonds);
+    } else {
+      cell_pairs(atoms, table, tolerance, fragment, bonds);
+    }
+  }
+
+  // Bonds of one pair carry the same order wherever they were found, so sorting and keeping the
+  // first of each pair gives one list whatever order the pairs were measured in.
+  std::sort(bonds.begin(), bonds.end(), [](const Bond& x, const Bond& y) {
+    if (x.first != y.first) return x.first < y.first;
+    if (x.second != y.second) return x.second < y.second;
+    return x.order < y.order;
+  });
+  bonds.erase(std::unique(bonds.begin(), bonds.end(),
+                          [](const Bond& x, const Bond& y) {
+                            return x.first == y.first && x.second == y.second;
+                          }),
+              bonds.end());
+
+  // Aromatic bonds become alternating double and single bonds, counted along the whole list.
+  bool double_next = true;
+  for (Bond& b : bonds) {
+    if (b.order != kAromatic) continue;
+    b.order = double_next ? 2 : 1;
+    double_next = !double_next;
+  }
+  return bonds;
+}
+
+}  // namespace
+
+std::vector<Bond> perceive_bonds_by_distance(const Topology& topology, float tolerance) {
+  return infer(topology, tolerance, false);
+}
+
+std::vector<Bond> perceive_bonds_by_distance_all_pairs(const Topology& topology,
+                                                       float tolerance) {
+  return infer(topology, tolerance, true);
+}
+
+}  // namespace vyr
