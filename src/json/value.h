@@ -19,15 +19,17 @@ class JsonValue {
   using Array = std::vector<JsonValue>;
   using Object = std::vector<JsonMember>;
 
-  JsonValue() = default;
-  explicit JsonValue(bool b) : v_(b) {}
+  // The members that touch the variant are defined below JsonMember, which must be complete
+  // by then.
+  JsonValue();
+  explicit JsonValue(bool b);
   // An integer without sign.
-  explicit JsonValue(std::uint64_t u) : v_(u) {}
+  explicit JsonValue(std::uint64_t u);
   // A negative integer.
-  explicit JsonValue(std::int64_t i) : v_(i) {}
-  explicit JsonValue(double f) : v_(f) {}
-  explicit JsonValue(std::string s) : v_(std::move(s)) {}
-  explicit JsonValue(Array a) : v_(std::move(a)) {}
+  explicit JsonValue(std::int64_t i);
+  explicit JsonValue(double f);
+  explicit JsonValue(std::string s);
+  explicit JsonValue(Array a);
   // Entries in any order; they are sorted by key and a repeated key keeps its last value.
   explicit JsonValue(Object entries);
 
@@ -63,6 +65,14 @@ struct JsonMember {
   JsonValue value;
   bool operator==(const JsonMember&) const = default;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(bool b) : v_(b) {}
+inline JsonValue::JsonValue(std::uint64_t u) : v_(u) {}
+inline JsonValue::JsonValue(std::int64_t i) : v_(i) {}
+inline JsonValue::JsonValue(double f) : v_(f) {}
+inline JsonValue::JsonValue(std::string s) : v_(std::move(s)) {}
+inline JsonValue::JsonValue(Array a) : v_(std::move(a)) {}
 
 // A whole text parsed as one JSON value, with only whitespace around it. Nesting deeper than 127
 // arrays and objects is refused, which also bounds the recursion of everything that walks a
