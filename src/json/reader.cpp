@@ -431,23 +431,7 @@ class Reader {
         enter_container();
         JsonValue::Object entries;
         bool first = true;
-        for (;;) {
-          c = ws();
-          if (c == '}') break;
-          if (c == ',' && !first) {
-            eat();
-            c = ws();
-          } else if (c >= 0) {
-            if (!first) fail_peek(kExpectedCommaOrBrace);
-            first = false;
-          } else {
-            fail_peek(kEofObject);
-          }
-          if (c != '"') {
-            if (c == '}') fail_peek(kTrailingComma);
-            fail_peek(c >= 0 ? kKeyMustBeString : kEofValue);
-          }
-          eat();
+        while (next_key(first)) {
           JsonMember& entry = entries.emplace_back();
           entry.key = parse_str();
           colon();
@@ -708,6 +692,28 @@ class Reader {
     return true;
   }
 
+  // Before each member of an object: false at its closing "}", which is left unconsumed;
+  // otherwise the opening quote of the key has been consumed.
+  [[gnu::always_inline]] bool next_key(bool& first) {
+    int c = ws();
+    if (c == '}') return false;
+    if (c == ',' && !first) {
+      eat();
+      c = ws();
+    } else if (c >= 0) {
+      if (!first) fail_peek(kExpectedCommaOrBrace);
+      first = false;
+    } else {
+      fail_peek(kEofObject);
+    }
+    if (c != '"') {
+      if (c == '}') fail_peek(kTrailingComma);
+      fail_peek(c >= 0 ? kKeyMustBeString : kEofValue);
+    }
+    eat();
+    return true;
+  }
+
   void end_seq() {
     int c = ws();
     if (c == ']') {
@@ -925,23 +931,7 @@ class Reader {
     using Seq = std::make_index_sequence<n>;
     std::uint32_t seen = 0;
     bool first = true;
-    for (;;) {
-      int c = ws();
-      if (c == '}') break;
-      if (c == ',' && !first) {
-        eat();
-        c = ws();
-      } else if (c >= 0) {
-        if (!first) fail_peek(kExpectedCommaOrBrace);
-        first = false;
-      } else {
-        fail_peek(kEofObject);
-      }
-      if (c != '"') {
-        if (c == '}') fail_peek(kTrailingComma);
-        fail_peek(c >= 0 ? kKeyMustBeString : kEofValue);
-      }
-      eat();
+    while (next_key(first)) {
       std::string_view key = parse_str();
       std::size_t index = field_index<R>(key, Seq{});
       if (index == n) {
