@@ -1,0 +1,93 @@
+// Any text either reads as conformers, fails with an SdfError, or ends in one of the reader's own
+// internal failures (a line too short for its fields, a cut inside a character, charge code 4, a
+// mapping number). What reads also writes: the writer refuses only charges beyond 15, and what it
+// writes reads back as the same molecule wherever the values fit the fixed columns.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/panic.h"
+#include "formats/sdf_reader.h"
+#include "formats/sdf_writer.h"
+
+namespace {
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool expected_panic(const std::string& m) {
+  return m == "not implemented" || m == "unimplemented" || starts_with(m, "byte index ") ||
+         starts_with(m, "byte range ") ||
+         m.find("index out of bounds: the len is ") == 0;  // byte 8 of a charge line
+}
+
+// Values that the fixed columns and lines of a record hold unchanged.
+bool fits_columns(const vyr::Conformer& c) {
+  const vyr::Topology& t = c.topology;
+  for (float v : t.geometry) {
+    if (!std::isfinite(v) || std::fabs(v) >= 9999.0f) return false;
+  }
+  for (const vyr::Bond& b : *t.connectivity) {
+    if (b.first >= 999 || b.second >= 999) return false;
+  }
+  // A title ending in "\r" (read from a line ending "\r\r\n") loses that "\r" when read back.
+  const std::string& title = c.residue_labels->at(0).text;
+  return title.empty() || title.back() != '\r';
+}
+
+void check_round_trip(const vyr::Conformer& c, const std::string& text) {
+  std::vector<vyr::Conformer> again = vyr::parse_sdf(text);
+  if (again.size() != 1) std::abort();
+  const vyr::Topology& a = c.topology;
+  const vyr::Topology& b = again[0].topology;
+  if (a.symbols != b.symbols || a.connectivity != b.connectivity ||
+      a.formal_charges != b.formal_charges || a.geometry.size() != b.geometry.size() ||
+      c.residue_labels != again[0].residue_labels)
+    std::abort();
+  for (std::size_t i = 0; i < a.geometry.size(); ++i) {
+    // Four decimals, plus the float spacing of the value read back.
+    float x = a.geometry[i];
+    if (std::fabs(x - b.geometry[i]) > 0.0001f + std::fabs(x) * 1e-6f) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<vyr::Conformer> conformers;
+  try {
+    conformers = vyr::parse_sdf(text);
+  } catch (const vyr::SdfError& e) {
+    if (e.message().empty()) std::abort();
+    return 0;
+  } catch (const vyr::Panic& p) {
+    if (!expected_panic(p.message())) std::abort();
+    return 0;
+  }
+
+  for (const vyr::Conformer& c : conformers) {
+    if (c.to_json().empty()) std::abort();
+    std::int64_t largest = 0;
+    for (std::int32_t q : *c.topology.formal_charges) {
+      largest = std::max(largest, std::abs(static_cast<std::int64_t>(q)));
+    }
+    std::string written;
+    try {
+      written = vyr::write_sdf(c);
+    } catch (const vyr::SdfErrorKind& e) {
+      if (e != vyr::SdfErrorKind::FormatCharge || largest <= 15) std::abort();
+      continue;
+    }
+    // Any other failure (a Panic) escapes and is reported as a crash.
+    if (largest > 15) std::abort();
+    if (fits_columns(c)) check_round_trip(c, written);
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Writes a small seed corpus for fuzz_sdf into the directory given, cut at run time from the
+# shared data files (VYR_DATA_DIR, else ../shared/data beside the project).
+set -euo pipefail
+dir=$1
+data=${VYR_DATA_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/shared/data}
+mkdir -p "$dir"
+# Record k (from 1) of a file, with its "$$$$" line.
+record() { awk -v k="$2" 'n == k - 1 { print } /^\$\$\$\$$/ { n++ }' "$data/$1"; }
+record nci_aids_few.sdf 1 > "$dir/nci_charge_lines"
+record nci_aids_few.sdf 3 > "$dir/nci_codes"
+{ record cdk2.sdf 1; record cdk2.sdf 2; } > "$dir/cdk2_two"
+record cdk2.sdf 1 | awk '{ printf "%s\r\n", $0 }' > "$dir/cdk2_crlf"
+record cdk2.sdf 1 | awk '/^M  END$/ { exit } { print }' > "$dir/cdk2_cut"
+record cdk2.sdf 5 | sed 's/V2000/V3000/' > "$dir/v3000"
+printf 'empty\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n' > "$dir/no_atoms"
+# Charges beyond 3 (written back as charge lines) on the first atoms of a real record.
+record nci_aids_few.sdf 1 |
+  sed 's/^M  CHG  4 .*/M  CHG  4   4   5   8  -7   9  15  10  -1/' > "$dir/nci_large_charges"
