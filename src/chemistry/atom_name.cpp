@@ -34,20 +34,23 @@ constexpr std::uint64_t key_of(std::string_view text) {
   return key;
 }
 
-struct KeyedName {
+// Open addressing over 256 slots; key 0 marks an empty slot (no name has length 0).
+struct Slot {
   std::uint64_t key;
   AtomName::Value name;
 };
 
-constexpr std::array<KeyedName, AtomName::count> kByKey = [] {
-  std::array<KeyedName, AtomName::count> table{};
+constexpr std::size_t slot_of(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+constexpr std::array<Slot, 256> kSlots = [] {
+  std::array<Slot, 256> table{};
   for (int i = 0; i < AtomName::count; ++i) {
-    table[i] = {key_of(kTexts[i]), static_cast<AtomName::Value>(i)};
-  }
-  for (int i = 1; i < AtomName::count; ++i) {
-    for (int j = i; j > 0 && table[j - 1].key > table[j].key; --j) {
-      std::swap(table[j - 1], table[j]);
-    }
+    const std::uint64_t key = key_of(kTexts[i]);
+    std::size_t s = slot_of(key);
+    while (table[s].key != 0) s = (s + 1) % table.size();
+    table[s] = {key, static_cast<AtomName::Value>(i)};
   }
   return table;
 }();
@@ -66,7 +69,6 @@ constexpr void apply(Table& t, std::initializer_list<AA::Value> codes,
   }
 }
 
-// The normalised name of every name for every amino-acid type.
 constexpr Table kNormalized = [] {
   Table t{};
   for (int aa = 0; aa < AminoAcid::count; ++aa) {
@@ -101,26 +103,18 @@ constexpr Table kNormalized = [] {
 
 }  // namespace
 
+constinit const Table detail::kNormalizedNames = kNormalized;
+
 std::string_view AtomName::as_str() const { return kTexts[value]; }
 
 std::optional<AtomName> AtomName::from_str(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   const std::uint64_t key = key_of(text);
-  std::size_t lo = 0;
-  std::size_t hi = kByKey.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (kByKey[mid].key < key) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  for (std::size_t s = slot_of(key);; s = (s + 1) % kSlots.size()) {
+    if (kSlots[s].key == key) return AtomName(kSlots[s].name);
+    if (kSlots[s].key == 0) return std::nullopt;
   }
-  if (lo < kByKey.size() && kByKey[lo].key == key) return AtomName(kByKey[lo].name);
-  return std::nullopt;
 }
-
-AtomName AtomName::normalize(AminoAcid aa) const { return kNormalized[aa.value][value]; }
 
 AtomNameSet AtomNameSet::normalized(AminoAcid aa) const {
   AtomNameSet out;

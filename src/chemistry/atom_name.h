@@ -2,6 +2,7 @@
 // per-residue renames that map the alternative names of structure files onto the template names.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -41,8 +42,18 @@ struct AtomName {
   // The name whose text equals text byte for byte: no trimming, no case folding.
   static std::optional<AtomName> from_str(std::string_view text);
   // The template name for this name in an amino acid of type aa. Total and idempotent.
-  AtomName normalize(AminoAcid aa) const;
+  inline AtomName normalize(AminoAcid aa) const;
 };
+
+namespace detail {
+// The normalised name of every name for every amino-acid type.
+extern const std::array<std::array<AtomName::Value, AtomName::count>, AminoAcid::count>
+    kNormalizedNames;
+}  // namespace detail
+
+inline AtomName AtomName::normalize(AminoAcid aa) const {
+  return detail::kNormalizedNames[aa.value][value];
+}
 
 // A set of atom names as a bit mask; iteration is in ascending value order.
 class AtomNameSet {
