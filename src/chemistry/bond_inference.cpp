@@ -137,19 +137,57 @@ std::optional<Bond> guess_bond(std::span<const AtomRecord> atoms, const BondLeng
 
 namespace {
 
+// Rules out pairs that cannot bond before the square root and the table: beyond its row's longest
+// range maximum plus a positive tolerance, a pair's widened ranges match nothing and none of its
+// ranges starts that far out, so its order is 0. The squared distance is summed exactly as
+// guess_bond sums it, and the margins dwarf the rounding of single-precision distances and sums.
+// Pairs without a row are never ruled out, so that they fail where they would.
+class ReachFilter {
+ public:
+  ReachFilter(const BondLengthTable& table, float tolerance) : table_(table) {
+    const bool finite = std::isfinite(tolerance);
+    for (const BondLengthRow& row : table.rows()) {
+      float longest = 0;
+      for (const BondLengthRange& range : row.ranges) longest = std::max(longest, range.maximum);
+      const auto limit = static_cast<float>(
+          (double{longest} + std::max(0.0, double{tolerance})) * 1.001 + 0.001);
+      limit2_.push_back(finite ? limit * limit : INFINITY);
+    }
+  }
+
+  bool out_of_reach(const AtomRecord& a, const AtomRecord& b) const {
+    const std::int16_t row = table_.row_index(a.element, b.element);
+    if (row < 0) return false;
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    const float dx2 = dx * dx;
+    const float dy2 = dy * dy;
+    const float dz2 = dz * dz;
+    return (dx2 + dy2) + dz2 > limit2_[static_cast<std::size_t>(row)];
+  }
+
+ private:
+  const BondLengthTable& table_;
+  std::vector<float> limit2_;
+};
+
+// Every pair of the fragment in list order, as the failures name the first bad pair.
 void all_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
-               const IndexList& fragment, std::vector<Bond>& out) {
+               const ReachFilter* filter, const IndexList& fragment, std::vector<Bond>& out) {
+  const std::size_t n = atoms.size();
   for (std::size_t j = 0; j < fragment.size(); ++j) {
+    const std::uint32_t a = fragment[j];
     for (std::size_t k = j + 1; k < fragment.size(); ++k) {
-      if (auto bond = guess_bond(atoms, table, tolerance, fragment[j], fragment[k])) {
-        out.push_back(*bond);
-      }
+      const std::uint32_t b = fragment[k];
+      if (filter && a < n && b < n && filter->out_of_reach(atoms[a], atoms[b])) continue;
+      if (auto bond = guess_bond(atoms, table, tolerance, a, b)) out.push_back(*bond);
     }
   }
 }
 
 // Whether measuring every pair of the fragment could fail. Only then does the order in which
-// pairs are measured matter, since the failure names the first bad pair.
+// pairs are measured matter.
 bool may_fail(std::span<const AtomRecord> atoms, const BondLengthTable& table,
               const IndexList& fragment) {
   std::array<std::uint32_t, Element::count + 1> count{};
@@ -159,12 +197,10 @@ bool may_fail(std::span<const AtomRecord> atoms, const BondLengthTable& table,
   }
   for (std::size_t x = 1; x < count.size(); ++x) {
     if (count[x] == 0) continue;
-    if (count[x] >= 2 && !table.row(static_cast<Element::Value>(x), static_cast<Element::Value>(x)))
-      return true;
+    const auto ex = static_cast<Element::Value>(x);
+    if (count[x] >= 2 && !table.row(ex, ex)) return true;
     for (std::size_t y = x + 1; y < count.size(); ++y) {
-      if (count[y] != 0 &&
-          !table.row(static_cast<Element::Value>(x), static_cast<Element::Value>(y)))
-        return true;
+      if (count[y] != 0 && !table.row(ex, static_cast<Element::Value>(y))) return true;
     }
   }
   return false;
@@ -172,14 +208,10 @@ bool may_fail(std::span<const AtomRecord> atoms, const BondLengthTable& table,
 
 // The same bonds as all_pairs, up to their order and repeats, for a fragment that cannot fail
 // and a finite tolerance: only atoms in neighbouring cells of a grid wider than the longest
-// possible bond are measured.
-//
-// Skipping far pairs is exact: beyond the longest range maximum plus a positive tolerance the
-// widened ranges match nothing and no range starts that far out, so the order is 0. Atoms with
-// a coordinate that is not finite are left out, since every distance from them is infinite or
-// NaN, which bonds to nothing under a finite tolerance.
+// possible bond are measured. Atoms with a coordinate that is not finite are left out, since
+// every distance from them is infinite or NaN, which bonds to nothing under a finite tolerance.
 void cell_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
-                const IndexList& fragment, std::vector<Bond>& out) {
+                const ReachFilter& filter, const IndexList& fragment, std::vector<Bond>& out) {
   std::vector<std::uint32_t> members(fragment.begin(), fragment.end());
   std::sort(members.begin(), members.end());
   // An atom listed twice pairs with itself.
@@ -197,71 +229,115 @@ void cell_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table,
   });
   if (members.size() < 2) return;
 
-  // Generous margins cover the rounding of single-precision distances and sums.
-  const double reach = static_cast<double>(table.longest()) + std::max(0.0, double{tolerance});
-  const double cell = reach * 1.01 + 0.01;
+  // The cell is wider than any pair's reach (see ReachFilter), with a margin for rounding.
+  const double cell =
+      (double{table.longest()} + std::max(0.0, double{tolerance})) * 1.01 + 0.01;
   double lo[3] = {INFINITY, INFINITY, INFINITY};
   for (std::uint32_t a : members) {
     lo[0] = std::min(lo[0], double{atoms[a].x});
     lo[1] = std::min(lo[1], double{atoms[a].y});
     lo[2] = std::min(lo[2], double{atoms[a].z});
   }
-  // Cell numbers are clamped to 21 bits each. Clamping only merges far cells, never separates
-  // neighbours, so it costs time on absurd coordinates but cannot lose a pair.
+  // Cell numbers are clamped. Clamping only merges far cells, never separates neighbours, so it
+  // costs time on absurd coordinates but cannot lose a pair.
   constexpr std::uint64_t kMaxCell = (std::uint64_t{1} << 21) - 1;
   auto cell_of = [&](float v, double low) {
     const double c = std::floor((double{v} - low) / cell);
     return c >= static_cast<double>(kMaxCell) ? kMaxCell : static_cast<std::uint64_t>(c);
   };
-  auto key_of = [](std::uint64_t cx, std::uint64_t cy, std::uint64_t cz) {
-    return cx << 42 | cy << 21 | cz;
-  };
-  struct Entry {
-    std::uint64_t key;
+  struct Placed {
+    std::uint64_t c[3];
     std::uint32_t atom;
   };
-  std::vector<Entry> entries;
-  entries.reserve(members.size());
+  std::vector<Placed> placed;
+  placed.reserve(members.size());
+  std::uint64_t dims[3] = {1, 1, 1};
   for (std::uint32_t a : members) {
     const AtomRecord& r = atoms[a];
-    entries.push_back({key_of(cell_of(r.x, lo[0]), cell_of(r.y, lo[1]), cell_of(r.z, lo[2])), a});
+    Placed p{{cell_of(r.x, lo[0]), cell_of(r.y, lo[1]), cell_of(r.z, lo[2])}, a};
+    for (int k = 0; k < 3; ++k) dims[k] = std::max(dims[k], p.c[k] + 1);
+    placed.push_back(p);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& x, const Entry& y) { return x.key < y.key; });
 
-  auto measure = [&](std::uint32_t a, std::uint32_t b) {
-    if (auto bond = guess_bond(atoms, table, tolerance, a, b)) out.push_back(*bond);
+  // Atoms ordered by cell key, z running fastest, so that cells next to each other along z have
+  // consecutive keys. A compact box gets a dense table of where each cell's atoms start; a
+  // sparse one (far outliers) is searched in the sorted keys instead.
+  const bool dense = dims[0] * dims[1] * dims[2] <= 8 * std::uint64_t{members.size()} + 4096;
+  auto key_of = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+    return dense ? (x * dims[1] + y) * dims[2] + z : x << 42 | y << 21 | z;
   };
-  for (std::size_t begin = 0; begin < entries.size();) {
-    const std::uint64_t key = entries[begin].key;
-    std::size_t end = begin;
-    while (end < entries.size() && entries[end].key == key) ++end;
-    for (std::size_t i = begin; i < end; ++i) {
-      for (std::size_t j = i + 1; j < end; ++j) measure(entries[i].atom, entries[j].atom);
+  std::vector<std::uint64_t> keys(placed.size());
+  std::vector<AtomRecord> sorted(placed.size());
+  std::vector<std::uint32_t> order(placed.size());
+  std::vector<std::uint32_t> start;
+  if (dense) {
+    start.assign(dims[0] * dims[1] * dims[2] + 1, 0);
+    for (const Placed& p : placed) ++start[key_of(p.c[0], p.c[1], p.c[2]) + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (const Placed& p : placed) {
+      const std::uint64_t key = key_of(p.c[0], p.c[1], p.c[2]);
+      keys[fill[key]] = key;
+      order[fill[key]++] = p.atom;
     }
-    const auto cx = static_cast<std::int64_t>(key >> 42);
-    const auto cy = static_cast<std::int64_t>(key >> 21 & kMaxCell);
-    const auto cz = static_cast<std::int64_t>(key & kMaxCell);
-    // The 13 neighbours that come after this cell, so that each pair of cells meets once.
-    for (std::int64_t dx = 0; dx <= 1; ++dx) {
-      for (std::int64_t dy = dx == 0 ? 0 : -1; dy <= 1; ++dy) {
-        for (std::int64_t dz = (dx == 0 && dy == 0) ? 1 : -1; dz <= 1; ++dz) {
-          const std::int64_t nx = cx + dx, ny = cy + dy, nz = cz + dz;
-          if (nx > static_cast<std::int64_t>(kMaxCell) || ny < 0 ||
-              ny > static_cast<std::int64_t>(kMaxCell) || nz < 0 ||
-              nz > static_cast<std::int64_t>(kMaxCell)) {
-            continue;
-          }
-          const std::uint64_t other = key_of(static_cast<std::uint64_t>(nx),
-                                             static_cast<std::uint64_t>(ny),
-                                             static_cast<std::uint64_t>(nz));
-          auto first = std::lower_bound(
-              entries.begin(), entries.end(), other,
-              [](const Entry& e, std::uint64_t k) { return e.key < k; });
-          for (auto it = first; it != entries.end() && it->key == other; ++it) {
-            for (std::size_t i = begin; i < end; ++i) measure(entries[i].atom, it->atom);
-          }
-        }
+  } else {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;
+    by_key.reserve(placed.size());
+    for (const Placed& p : placed) by_key.emplace_back(key_of(p.c[0], p.c[1], p.c[2]), p.atom);
+    std::sort(by_key.begin(), by_key.end());
+    for (std::size_t i = 0; i < by_key.size(); ++i) {
+      keys[i] = by_key[i].first;
+      order[i] = by_key[i].second;
+    }
+  }
+  // Records copied in cell order, so that the scan reads them in turn.
+  for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = atoms[order[i]];
+  // The atoms of the cells with keys first to last.
+  auto atoms_in = [&](std::uint64_t first, std::uint64_t last) {
+    if (dense) return std::pair<std::size_t, std::size_t>(start[first], start[last + 1]);
+    return std::pair<std::size_t, std::size_t>(
+        std::lower_bound(keys.begin(), keys.end(), first) - keys.begin(),
+        std::upper_bound(keys.begin(), keys.end(), last) - keys.begin());
+  };
+  auto measure = [&](std::size_t i, std::size_t j) {
+    if (filter.out_of_reach(sorted[i], sorted[j])) return;
+    if (auto bond = guess_bond(atoms, table, tolerance, order[i], order[j])) out.push_back(*bond);
+  };
+
+  for (std::size_t begin = 0; begin < order.size();) {
+    const std::uint64_t key = keys[begin];
+    std::size_t end = begin;
+    while (end < order.size() && keys[end] == key) ++end;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) measure(i, j);
+    }
+    std::uint64_t x, y, z;
+    if (dense) {
+      z = key % dims[2];
+      y = key / dims[2] % dims[1];
+      x = key / dims[2] / dims[1];
+    } else {
+      x = key >> 42;
+      y = key >> 21 & kMaxCell;
+      z = key & kMaxCell;
+    }
+    // The 13 neighbouring cells that come after this one, so that each pair of cells meets
+    // once: the next along z, then four columns of up to three cells each.
+    std::pair<std::size_t, std::size_t> ranges[5];
+    std::size_t count = 0;
+    if (z + 1 < dims[2]) ranges[count++] = atoms_in(key + 1, key + 1);
+    const std::uint64_t z_first = z == 0 ? 0 : z - 1;
+    const std::uint64_t z_last = std::min(z + 1, dims[2] - 1);
+    const std::int64_t columns[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const auto& column : columns) {
+      const std::uint64_t nx = x + static_cast<std::uint64_t>(column[0]);
+      const std::uint64_t ny = y + static_cast<std::uint64_t>(column[1]);  // wraps below 0
+      if (nx >= dims[0] || ny >= dims[1]) continue;
+      ranges[count++] = atoms_in(key_of(nx, ny, z_first), key_of(nx, ny, z_last));
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+      for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
+        for (std::size_t i = begin; i < end; ++i) measure(i, j);
       }
     }
     begin = end;
@@ -273,22 +349,25 @@ std::vector<Bond> infer(const Topology& topology, float tolerance, bool all_pair
   const BondLengthTable table;
   if (!topology.fragments) panic("must be fragmented");
 
+  const ReachFilter filter(table, tolerance);
   std::vector<Bond> bonds;
   for (const IndexList& fragment : *topology.fragments) {
-    if (all_pairs_only || fragment.size() < kCellSearchMinAtoms || !std::isfinite(tolerance) ||
-        may_fail(atoms, table, fragment)) {
-      all_pairs(atoms, table, tolerance, fragment, bonds);
+    if (all_pairs_only) {
+      all_pairs(atoms, table, tolerance, nullptr, fragment, bonds);
+    } else if (fragment.size() < kCellSearchMinAtoms || !std::isfinite(tolerance) ||
+               may_fail(atoms, table, fragment)) {
+      all_pairs(atoms, table, tolerance, &filter, fragment, bonds);
     } else {
-      cell_pairs(atoms, table, tolerance, fragment, bonds);
+      cell_pairs(atoms, table, tolerance, filter, fragment, bonds);
     }
   }
 
   // Bonds of one pair carry the same order wherever they were found, so sorting and keeping the
   // first of each pair gives one list whatever order the pairs were measured in.
   std::sort(bonds.begin(), bonds.end(), [](const Bond& x, const Bond& y) {
-    if (x.first != y.first) return x.first < y.first;
-    if (x.second != y.second) return x.second < y.second;
-    return x.order < y.order;
+    const std::uint64_t kx = std::uint64_t{x.first} << 32 | x.second;
+    const std::uint64_t ky = std::uint64_t{y.first} << 32 | y.second;
+    return kx != ky ? kx < ky : x.order < y.order;
   });
   bonds.erase(std::unique(bonds.begin(), bonds.end(),
                           [](const Bond& x, const Bond& y) {

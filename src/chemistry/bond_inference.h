@@ -29,10 +29,13 @@ class BondLengthTable {
 
   const std::vector<BondLengthRow>& rows() const { return rows_; }
 
-  // The row that serves the pair in either order, if any.
+  // The row that serves the pair in either order, if any, and its position (-1 for none).
   const BondLengthRow* row(Element a, Element b) const {
-    const std::int16_t r = row_of_[a.atomic_number()][b.atomic_number()];
+    const std::int16_t r = row_index(a, b);
     return r < 0 ? nullptr : &rows_[static_cast<std::size_t>(r)];
+  }
+  std::int16_t row_index(Element a, Element b) const {
+    return row_of_[a.atomic_number()][b.atomic_number()];
   }
 
   // Nothing without a row for the pair; otherwise the order for distance d widened by

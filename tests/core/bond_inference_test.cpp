@@ -228,8 +228,10 @@ TEST(BondsByDistance, InternalFailures) {
 
 // ---------------------------------------------------------------- the cell search
 
-// Random atoms of common elements in a box about as dense as a protein, in a few large,
-// partly overlapping fragments with repeated atoms; some coordinates are not finite.
+// Random atoms of common elements in a box about as dense as a protein. Large fragments, partly
+// overlapping and with a repeated atom, take the cell search: the first third of the atoms holds
+// coordinates that are not finite or far out (a sparse grid), the rest is a compact box (a dense
+// grid). Small fragments of 20 consecutive atoms are measured pair by pair.
 Topology random_structure(std::uint32_t seed, std::size_t n, float box) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> coord(-box / 2, box / 2);
@@ -240,21 +242,22 @@ Topology random_structure(std::uint32_t seed, std::size_t n, float box) {
     t.symbols.push_back(kinds[rng() % 8]);
     t.geometry.insert(t.geometry.end(), {coord(rng), coord(rng), coord(rng)});
   }
+  const std::size_t third = n / 3;
   const float odd[] = {kNaN, kInf, -kInf, 3.0e38f, -3.0e38f};
-  for (int k = 0; k < 6; ++k) t.geometry[rng() % t.geometry.size()] = odd[rng() % 5];
+  for (int k = 0; k < 6; ++k) t.geometry[rng() % (3 * third)] = odd[rng() % 5];
   // Two atoms at one far point meet at distance 0.
   t.geometry[0] = t.geometry[3] = 1.0e30f;
-  t.fragments.emplace();
-  const std::size_t third = n / 3;
-  IndexList a, b, c;
+  std::vector<IndexList> fragments(3);
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (i < 2 * third) a.push_back(i);
-    if (i >= third) b.push_back(static_cast<std::uint32_t>(n) - 1 - i + static_cast<std::uint32_t>(third));
-    if (i % 7 == 0) c.push_back(i);
+    if (i < 2 * third) fragments[0].push_back(i);
+    if (i >= third) fragments[1].insert(fragments[1].begin(), i);
+    if (i % 7 == 0) fragments[2].push_back(i);
+    if (i % 20 == 0) fragments.emplace_back();
+    fragments.back().push_back(i);
   }
-  a.push_back(5);
-  a.push_back(5);
-  t.fragments = {{a, b, c}};
+  fragments[0].push_back(5);
+  fragments[0].push_back(5);
+  t.fragments = std::move(fragments);
   return t;
 }
 
