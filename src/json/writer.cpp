@@ -5,7 +5,10 @@
 namespace vyr::json {
 
 void Out::grow(std::size_t k) {
-  s_.resize(std::max(n_ + k + 256, s_.size() + s_.size() / 2));
+  // From the written length only: a text that holds several documents is cut back to that
+  // length after each, so growing by half its size would clear it all again once per document.
+  // The string's capacity still grows geometrically.
+  s_.resize(n_ + k + 256);
 }
 
 void write_string(Out& out, std::string_view text) {
