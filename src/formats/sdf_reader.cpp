@@ -83,16 +83,18 @@ inline std::size_t space_before(const char* begin, const char* end) {
   return 0;
 }
 
-std::string_view trim(std::string_view s) {
+inline std::string_view trim(std::string_view s) {
   const char* b = s.data();
   const char* e = b + s.size();
   while (b < e) {
-    std::size_t k = space_at(b, e);
+    auto c = static_cast<unsigned char>(*b);
+    std::size_t k = c < 0x80 ? is_ascii_space(c) : space_at(b, e);
     if (k == 0) break;
     b += k;
   }
   while (e > b) {
-    std::size_t k = space_before(b, e);
+    auto c = static_cast<unsigned char>(e[-1]);
+    std::size_t k = c < 0x80 ? is_ascii_space(c) : space_before(b, e);
     if (k == 0) break;
     e -= k;
   }
@@ -116,7 +118,7 @@ bool is_boundary(std::string_view s, std::size_t i) {
 
 // Bytes first to last (both included) of the line as read, trimmed. A line too short for the
 // field, or a cut inside a character, is a fault of the record layout that no error kind names.
-std::string_view field(std::string_view line, std::size_t first, std::size_t last) {
+inline std::string_view field(std::string_view line, std::size_t first, std::size_t last) {
   const std::size_t end = last + 1;
   if (end > line.size()) {
     panic("byte index " + std::to_string(end) + " is out of bounds of a line of " +
