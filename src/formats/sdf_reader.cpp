@@ -310,12 +310,12 @@ class Reader {
   std::vector<Conformer> run() {
     std::string_view line;
     while (lines_.next(line)) {
-      if (block_.kind == SdfBlock::HeaderBlock) {
+      if (state_ == SdfBlock::HeaderBlock) {
         header(line);
         continue;
       }
       if (is_blank(line)) continue;
-      switch (block_.kind) {
+      switch (state_) {
         case SdfBlock::CountsLine:
           counts(line);
           break;
@@ -340,8 +340,18 @@ class Reader {
   }
 
  private:
+  // Only the atom and bond blocks carry the counts.
+  SdfBlock block() const {
+    SdfBlock b{state_};
+    if (state_ == SdfBlock::AtomBlock || state_ == SdfBlock::BondBlock) {
+      b.atoms = atoms_;
+      b.bonds = bonds_;
+    }
+    return b;
+  }
+
   [[noreturn]] void fail(SdfErrorKind::Value kind) const {
-    throw SdfError(block_, lines_.number(), kind);
+    throw SdfError(block(), lines_.number(), kind);
   }
 
   void header(std::string_view title) {
@@ -352,10 +362,10 @@ class Reader {
     std::string_view skipped;
     for (int k = 0; k < 2; ++k) {
       if (!lines_.next(skipped)) {
-        throw SdfError(block_, lines_.number() + 1, SdfErrorKind::HeaderLine);
+        throw SdfError(block(), lines_.number() + 1, SdfErrorKind::HeaderLine);
       }
     }
-    block_.kind = SdfBlock::CountsLine;
+    state_ = SdfBlock::CountsLine;
   }
 
   void counts(std::string_view line) {
@@ -366,11 +376,11 @@ class Reader {
     // Three digits at most each, so reserving is cheap.
     molecule_.atoms.reserve(atoms);
     molecule_.bonds.reserve(bonds);
-    block_.atoms = atoms;
-    block_.bonds = bonds;
-    block_.kind = atoms > 0   ? SdfBlock::AtomBlock
-                  : bonds > 0 ? SdfBlock::BondBlock
-                              : SdfBlock::PropertiesBlock;
+    atoms_ = atoms;
+    bonds_ = bonds;
+    state_ = atoms > 0   ? SdfBlock::AtomBlock
+             : bonds > 0 ? SdfBlock::BondBlock
+                         : SdfBlock::PropertiesBlock;
   }
 
   void atom(std::string_view line) {
@@ -403,8 +413,8 @@ class Reader {
       }
     }
     molecule_.atoms.push_back(a);
-    if (molecule_.atoms.size() == block_.atoms) {
-      block_.kind = block_.bonds > 0 ? SdfBlock::BondBlock : SdfBlock::PropertiesBlock;
+    if (molecule_.atoms.size() == atoms_) {
+      state_ = bonds_ > 0 ? SdfBlock::BondBlock : SdfBlock::PropertiesBlock;
     }
   }
 
@@ -417,13 +427,13 @@ class Reader {
     (void)field(line, 9, 11);  // stereo: not used, but the line must hold it
     // Numbers are not checked against the atom count; 0 wraps like any unsigned difference.
     molecule_.bonds.push_back({first - 1, second - 1, static_cast<std::uint32_t>(type)});
-    if (molecule_.bonds.size() == block_.bonds) block_.kind = SdfBlock::PropertiesBlock;
+    if (molecule_.bonds.size() == bonds_) state_ = SdfBlock::PropertiesBlock;
   }
 
   void property(std::string_view line) {
     std::string_view name = field(line, 3, 5);
     if (name == "END") {
-      block_.kind = SdfBlock::DataItems;
+      state_ = SdfBlock::DataItems;
       return;
     }
     if (name != "CHG") fail(SdfErrorKind::ParsePropertyType);
@@ -452,7 +462,7 @@ class Reader {
   void data_item(std::string_view line) {
     if (line == "$$$$") {
       close();
-      block_ = SdfBlock{};
+      state_ = SdfBlock::HeaderBlock;
       return;
     }
     if (line[0] != '>') fail(SdfErrorKind::ParseDataKey);
@@ -473,7 +483,9 @@ class Reader {
   }
 
   Lines lines_;
-  SdfBlock block_;
+  SdfBlock::Kind state_ = SdfBlock::HeaderBlock;
+  std::uint64_t atoms_ = 0;  // as announced by the counts line
+  std::uint64_t bonds_ = 0;
   SdfMolecule molecule_;
   bool open_ = false;
   bool charges_reset_ = false;

@@ -343,6 +343,12 @@ TEST(SdfReader, ErrorMessages) {
     EXPECT_EQ(e.line, 12u);
     EXPECT_EQ(e.kind, SdfErrorKind::ParseX);
   }
+  try {
+    parse_sdf(kHeader + counts(1, 1) + atom() + bond(1, 1, 1) + "M  XYZ\n");
+    FAIL();
+  } catch (const SdfError& e) {
+    EXPECT_EQ(e.block, SdfBlock{SdfBlock::PropertiesBlock});
+  }
   EXPECT_THROW(api::sdf_to_conformer(kHeader + "V3000\n"), Error);
 }
 
