@@ -5,10 +5,9 @@
 namespace vyr::json {
 
 void Out::grow(std::size_t k) {
-  // From the written length only: a text that holds several documents is cut back to that
-  // length after each, so growing by half its size would clear it all again once per document.
-  // The string's capacity still grows geometrically.
-  s_.resize(n_ + k + 256);
+  // Geometric in what this writer has written itself: a text that holds several documents is
+  // cut back after each, and growing by the whole text would clear it again for every document.
+  s_.resize(n_ + std::max(k + 256, (n_ - start_) / 2));
 }
 
 void write_string(Out& out, std::string_view text) {

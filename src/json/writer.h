@@ -16,7 +16,7 @@ namespace vyr::json {
 // Appends to a std::string through a raw cursor; the string's size is fixed up on finish().
 class Out {
  public:
-  explicit Out(std::string& s) : s_(s), n_(s.size()) {}
+  explicit Out(std::string& s) : s_(s), start_(s.size()), n_(s.size()) {}
   Out(const Out&) = delete;
   ~Out() { finish(); }
 
@@ -40,6 +40,7 @@ class Out {
  private:
   void grow(std::size_t k);
   std::string& s_;
+  std::size_t start_;
   std::size_t n_;
 };
 
