@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/panic.h"
+#include "formats/number_field.h"
 
 namespace vyr {
 
@@ -39,79 +40,7 @@ std::size_t char_count(std::string_view s) {
   return n;
 }
 
-VYR_INLINE bool parse_u32(std::string_view s, std::uint32_t& out) {
-  std::size_t i = 0;
-  if (i < s.size() && s[i] == '+') ++i;
-  if (i == s.size()) return false;
-  std::uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!is_digit(s[i])) return false;
-    v = v * 10 + static_cast<unsigned>(s[i] - '0');
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-VYR_INLINE bool parse_i32(std::string_view s, std::int32_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  if (i == s.size()) return false;
-  std::uint64_t v = 0;
-  const std::uint64_t limit = neg ? 2147483648u : 2147483647u;
-  for (; i < s.size(); ++i) {
-    if (!is_digit(s[i])) return false;
-    v = v * 10 + static_cast<unsigned>(s[i] - '0');
-    if (v > limit) return false;
-  }
-  auto signed_v = static_cast<std::int64_t>(v);
-  out = static_cast<std::int32_t>(neg ? -signed_v : signed_v);
-  return true;
-}
-
-bool equals_lower(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// For a number the library reports out of range: true when it is too large (an infinity),
-// false when too small (a zero). mantissa holds digits and at most one point, exponent the
-// text after "e" (maybe empty).
-bool is_overflow(std::string_view mantissa, std::string_view exponent) {
-  // Decimal position of the first non-zero digit: value ~ 0.d... x 10^mag.
-  long mag = 0;
-  bool seen_point = false, seen_nonzero = false;
-  for (char c : mantissa) {
-    if (c == '.') {
-      seen_point = true;
-    } else if (!seen_nonzero) {
-      if (c != '0') {
-        seen_nonzero = true;
-        if (!seen_point) ++mag;
-      } else if (seen_point) {
-        --mag;
-      }
-    } else if (!seen_point) {
-      ++mag;
-    }
-  }
-  long e = 0;
-  bool neg = false;
-  std::size_t i = 0;
-  if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) neg = exponent[i++] == '-';
-  for (; i < exponent.size(); ++i) {
-    if (e < 100000000) e = e * 10 + (exponent[i] - '0');
-  }
-  return mag + (neg ? -e : e) > 0;
-}
 
 // The common coordinate form: an optional "-", at most nine digits around one optional point.
 // Both m and 10^frac are exact floats when m <= 2^24 and frac <= 10, so one division rounds
@@ -169,80 +98,6 @@ VYR_INLINE bool parse_fixed_f32(const char* f, float& out) {
   if (m > (1u << 24)) return false;
   float v = static_cast<float>(m) / kPow10f[DEC];
   out = neg ? -v : v;
-  return true;
-}
-
-// Optional sign; digits with at most one point (at least one digit); optional exponent.
-// Or, after the sign, inf, infinity or nan in any case. Nearest float, ties to even.
-bool parse_f32(std::string_view s, float& out) {
-  const char* const begin = s.data();
-  const char* const end = begin + s.size();
-  const char* p = begin;
-  bool neg = false;
-  if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
-  const char* const body = p;
-  std::uint64_t m = 0;
-  int digits = 0, frac = 0;
-  bool point = false, wide = false;
-  for (; p != end; ++p) {
-    if (is_digit(*p)) {
-      ++digits;
-      if (point) ++frac;
-      if (m < 100000000000000000ull) m = m * 10 + static_cast<unsigned>(*p - '0');
-      else wide = true;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) {
-    if (point) return false;
-    std::string_view word(body, static_cast<std::size_t>(end - body));
-    float v;
-    if (equals_lower(word, "inf") || equals_lower(word, "infinity")) {
-      v = std::numeric_limits<float>::infinity();
-    } else if (equals_lower(word, "nan")) {
-      v = std::numeric_limits<float>::quiet_NaN();
-    } else {
-      return false;
-    }
-    out = neg ? -v : v;
-    return true;
-  }
-  const char* const mantissa_end = p;
-  bool has_exponent = false;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    has_exponent = true;
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    if (p == end) return false;
-    for (; p != end; ++p) {
-      if (!is_digit(*p)) return false;
-    }
-  }
-  if (p != end) return false;
-  // Both operands are exact floats, so one division rounds correctly.
-  if (!has_exponent && !wide && m <= (1u << 24) && frac <= 10) {
-    float v = static_cast<float>(m) / kPow10f[frac];
-    out = neg ? -v : v;
-    return true;
-  }
-  const char* first = neg ? body - 1 : body;
-  float v = 0;
-  auto r = std::from_chars(first, end, v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    std::string_view mant(body, static_cast<std::size_t>(mantissa_end - body));
-    std::string_view exp = has_exponent
-                               ? std::string_view(mantissa_end + 1,
-                                                  static_cast<std::size_t>(end - mantissa_end - 1))
-                               : std::string_view();
-    v = is_overflow(mant, exp) ? std::numeric_limits<float>::infinity() : 0.0f;
-    out = neg ? -v : v;
-    return true;
-  }
-  if (r.ec != std::errc() || r.ptr != end) return false;
-  out = v;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "base/panic.h"
+#include "formats/number_field.h"
 
 namespace vyr {
 
@@ -132,133 +133,6 @@ inline std::string_view field(std::string_view line, std::size_t first, std::siz
 }
 
 // ---------------------------------------------------------------- numbers
-
-// Digits with an optional leading "+".
-bool parse_unsigned(std::string_view s, std::uint64_t& out) {
-  std::size_t i = 0;
-  if (i < s.size() && s[i] == '+') ++i;
-  if (i == s.size()) return false;
-  std::uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!is_digit(s[i])) return false;
-    auto d = static_cast<unsigned>(s[i] - '0');
-    if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  out = v;
-  return true;
-}
-
-bool parse_i32(std::string_view s, std::int32_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  if (i == s.size()) return false;
-  std::int64_t v = 0;
-  const std::int64_t limit = neg ? 2147483648LL : 2147483647LL;
-  for (; i < s.size(); ++i) {
-    if (!is_digit(s[i])) return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > limit) return false;
-  }
-  out = static_cast<std::int32_t>(neg ? -v : v);
-  return true;
-}
-
-bool equals_lower(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-// Whether a number that the library finds out of range is too large (else it is too small):
-// the position of its first non-zero digit plus its exponent.
-bool is_overflow(std::string_view mantissa, std::string_view exponent) {
-  long mag = 0;
-  bool point = false, nonzero = false;
-  for (char c : mantissa) {
-    if (c == '.') {
-      point = true;
-    } else if (!nonzero) {
-      if (c != '0') {
-        nonzero = true;
-        if (!point) ++mag;
-      } else if (point) {
-        --mag;
-      }
-    } else if (!point) {
-      ++mag;
-    }
-  }
-  long e = 0;
-  bool neg = false;
-  std::size_t i = 0;
-  if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) neg = exponent[i++] == '-';
-  for (; i < exponent.size(); ++i) {
-    if (e < 100000000) e = e * 10 + (exponent[i] - '0');
-  }
-  return mag + (neg ? -e : e) > 0;
-}
-
-// An optional sign, then digits with at most one point (one digit at least) and an optional
-// exponent, or one of the words inf, infinity and nan in any case. Nearest double.
-bool parse_f64(std::string_view s, double& out) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  bool neg = false;
-  if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
-  if (p == end) return false;
-  const char* const body = p;
-  double v;
-  if (!is_digit(*p) && *p != '.') {
-    std::string_view word(body, static_cast<std::size_t>(end - body));
-    if (equals_lower(word, "inf") || equals_lower(word, "infinity")) {
-      v = std::numeric_limits<double>::infinity();
-    } else if (equals_lower(word, "nan")) {
-      v = std::numeric_limits<double>::quiet_NaN();
-    } else {
-      return false;
-    }
-    out = neg ? -v : v;
-    return true;
-  }
-  int digits = 0;
-  bool point = false;
-  for (; p != end; ++p) {
-    if (is_digit(*p)) ++digits;
-    else if (*p == '.' && !point) point = true;
-    else break;
-  }
-  if (digits == 0) return false;
-  const char* const mantissa_end = p;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    if (p == end) return false;
-    for (; p != end; ++p) {
-      if (!is_digit(*p)) return false;
-    }
-  }
-  if (p != end) return false;
-  auto r = std::from_chars(body, end, v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    std::string_view mantissa(body, static_cast<std::size_t>(mantissa_end - body));
-    std::string_view exponent;
-    if (mantissa_end != end) {
-      exponent = std::string_view(mantissa_end + 1,
-                                  static_cast<std::size_t>(end - mantissa_end - 1));
-    }
-    v = is_overflow(mantissa, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (r.ec != std::errc() || r.ptr != end) {
-    return false;
-  }
-  out = neg ? -v : v;
-  return true;
-}
 
 // The nearest float, ties to even; beyond the float range an infinity.
 float narrow(double d) {
