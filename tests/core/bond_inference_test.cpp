@@ -15,6 +15,7 @@
 #include "chemistry/bond_inference.h"
 #include "formats/pdb_reader.h"
 #include "model/conformer.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
@@ -274,10 +275,7 @@ TEST(BondsByDistance, CellSearchMatchesAllPairs) {
 }
 
 TEST(BondsByDistance, CellSearchMatchesAllPairsOnCrambin) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/1crn.pdb", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  Topology t = parse_pdb(text.str(), std::nullopt, std::nullopt).at(0).topology;
+  Topology t = parse_pdb(read_data_file("1crn.pdb"), std::nullopt, std::nullopt).at(0).topology;
   // One fragment of the whole chain, so peptide and disulfide bonds are found too.
   IndexList all(t.symbols.size());
   for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;

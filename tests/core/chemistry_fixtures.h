@@ -15,6 +15,7 @@
 #include "base/panic.h"
 #include "formats/pdb_reader.h"
 #include "model/conformer.h"
+#include "data_files.h"
 
 namespace vyr::testing_chemistry {
 
@@ -120,14 +121,6 @@ inline const char* kSer = "N CA C O CB OG H HA HB2 HB3 HG";
 inline const char* kLys = "N CA C O CB CG CD CE NZ H HA HB2 HB3 HG2 HG3 HD2 HD3 HE2 HE3 HZ1 HZ2 HZ3";
 inline const char* kPro = "N CA C O CB CG CD HA HB2 HB3 HG2 HG3 HD2 HD3";
 inline const char* kCysNoHg = "N CA C O CB SG H HA HB2 HB3";
-
-inline std::string read_data_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The first model of a PDB file in the data directory.
 inline Conformer first_model(const std::string& name) {

@@ -7,16 +7,10 @@
 
 #include "api/functions.h"
 #include "formats/pdb_reader.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct A {
   std::uint32_t serial;
@@ -232,7 +226,7 @@ TEST(PdbReader, AltLocAndFilters) {
   EXPECT_EQ(error_of(text + "CONECT    3    2\n"),
             "invalid connection for atom index 2, references and atom that does not exist");
 
-  auto disordered = parse(read_file("disordered.pdb"));
+  auto disordered = parse(read_data_file("disordered.pdb"));
   ASSERT_EQ(disordered.size(), 1u);
   EXPECT_EQ(disordered[0].topology.symbols.size(), 47u);  // 50 atoms, 3 at location "B"
 }
@@ -300,10 +294,10 @@ TEST(PdbReader, FileLevelConect) {
 }
 
 TEST(PdbReader, RealFiles) {
-  EXPECT_EQ(error_of(read_file("1a8o.pdb")),
+  EXPECT_EQ(error_of(read_data_file("1a8o.pdb")),
             "invalid connection for atom index 1, references and atom that does not exist");
 
-  auto crn = parse(read_file("1crn.pdb"));
+  auto crn = parse(read_data_file("1crn.pdb"));
   ASSERT_EQ(crn.size(), 1u);
   EXPECT_EQ(crn[0].topology.symbols.size(), 327u);
   EXPECT_EQ(crn[0].amino_acids->size(), 46u);
@@ -313,7 +307,7 @@ TEST(PdbReader, RealFiles) {
             (std::vector<Bond>{{19, 281, 1}, {25, 228, 1}, {115, 187, 1}}));
   EXPECT_EQ((*crn[0].topology.labels)[19], "SG");
 
-  auto ubq = parse(read_file("1d3z.pdb"));
+  auto ubq = parse(read_data_file("1d3z.pdb"));
   ASSERT_EQ(ubq.size(), 10u);
   for (const Conformer& c : ubq) {
     EXPECT_EQ(c.topology.symbols.size(), 1231u);
@@ -321,11 +315,11 @@ TEST(PdbReader, RealFiles) {
   }
   EXPECT_NE(ubq[0].topology.geometry, ubq[9].topology.geometry);
 
-  auto fibril = parse(read_file("2beg.pdb"));
+  auto fibril = parse(read_data_file("2beg.pdb"));
   ASSERT_EQ(fibril.size(), 1u);
   EXPECT_EQ(fibril[0].subunits->size(), 5u);
 
-  auto trna = parse(read_file("4tna.pdb"));
+  auto trna = parse(read_data_file("4tna.pdb"));
   ASSERT_EQ(trna.size(), 1u);
   EXPECT_EQ(trna[0].amino_acids->size(), 0u);
   EXPECT_EQ(trna[0].topology.symbols.size(), 1656u);

@@ -11,6 +11,7 @@
 
 #include "base/panic.h"
 #include "formats/pdb_record.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
@@ -39,13 +40,6 @@ PdbAtom atom_of(std::string_view line) {
   PdbRecord r = PdbRecord::parse(line, 1);
   EXPECT_EQ(r.kind(), PdbRecordKind::Atom) << line;
   return std::get<PdbRecord::Atom>(r.value);
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(PdbRecordParse, Errors) {
@@ -395,7 +389,7 @@ TEST(PdbRecordLine, OtherRecords) {
 // Every atom line of real files reads and writes back byte for byte.
 TEST(PdbRecordLine, RealFilesRoundTrip) {
   for (const char* name : {"1crn.pdb", "1d3z.pdb", "2beg.pdb"}) {
-    std::string text = read_file(name);
+    std::string text = read_data_file(name);
     ASSERT_FALSE(text.empty()) << name;
     std::istringstream in(text);
     std::string line;

@@ -8,16 +8,10 @@
 #include "base/panic.h"
 #include "formats/pdb_reader.h"
 #include "formats/pdb_writer.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -202,7 +196,7 @@ TEST(PdbWriter, InternalFailures) {
 }
 
 TEST(PdbWriter, ReadsBack) {
-  auto crn = parse_pdb(read_file("1crn.pdb"), std::nullopt, std::nullopt);
+  auto crn = parse_pdb(read_data_file("1crn.pdb"), std::nullopt, std::nullopt);
   ASSERT_EQ(crn.size(), 1u);
   std::string text = write_pdb(crn[0]);
   auto lines = lines_of(text);

@@ -13,16 +13,10 @@
 #include "api/functions.h"
 #include "base/panic.h"
 #include "formats/sdf_reader.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A full 69-byte atom line.
 std::string atom(const char* symbol = "C", int code = 0, double x = 0, double y = 0, double z = 0) {
@@ -440,7 +434,7 @@ std::vector<Expected> read_independently(const std::string& text) {
 }
 
 void check_file(const std::string& name, std::size_t molecules) {
-  std::string text = read_file(name);
+  std::string text = read_data_file(name);
   ASSERT_FALSE(text.empty()) << name;
   auto expected = read_independently(text);
   ASSERT_EQ(expected.size(), molecules);
@@ -473,10 +467,10 @@ TEST(SdfReader, RealFiles) {
   check_file("cdk2.sdf", 47);
 
   // Copper and charge lines are there, and charges from both kinds of record.
-  auto nci = parse_sdf(read_file("nci_aids_few.sdf"));
+  auto nci = parse_sdf(read_data_file("nci_aids_few.sdf"));
   EXPECT_EQ(nci[0].topology.symbols[5], Element::Cu);
   EXPECT_EQ(*nci[0].topology.fragment_formal_charges, std::vector<std::int32_t>{4});
-  auto cdk2 = parse_sdf(read_file("cdk2.sdf"));
+  auto cdk2 = parse_sdf(read_data_file("cdk2.sdf"));
   EXPECT_EQ(cdk2[0].residue_labels->at(0).text, "ZINC03814457");
   EXPECT_EQ(cdk2[0].topology.symbols.size(), 30u);
   EXPECT_EQ(cdk2[0].topology.connectivity->size(), 31u);

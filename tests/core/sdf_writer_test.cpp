@@ -10,16 +10,10 @@
 #include "base/panic.h"
 #include "formats/sdf_reader.h"
 #include "formats/sdf_writer.h"
+#include "data_files.h"
 
 namespace vyr {
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 Conformer molecule(std::vector<Element> symbols, std::vector<float> geometry) {
   Conformer c;
@@ -201,7 +195,7 @@ TEST(SdfWriter, InternalFailures) {
 TEST(SdfWriter, RoundTrips) {
   // Files: every conformer writes and reads back as itself.
   for (const char* name : {"nci_aids_few.sdf", "cdk2.sdf"}) {
-    auto cs = parse_sdf(read_file(name));
+    auto cs = parse_sdf(read_data_file(name));
     ASSERT_FALSE(cs.empty()) << name;
     std::string all;
     for (const Conformer& c : cs) {
@@ -229,8 +223,8 @@ TEST(SdfWriter, RoundTrips) {
   EXPECT_EQ(*again.topology.fragment_formal_charges, std::vector<std::int32_t>{0});
 
   // The roads: JSON in, SDF out, and back.
-  std::string json = api::sdf_to_conformer(read_file("cdk2.sdf"));
-  auto first = parse_sdf(read_file("cdk2.sdf")).at(0);
+  std::string json = api::sdf_to_conformer(read_data_file("cdk2.sdf"));
+  auto first = parse_sdf(read_data_file("cdk2.sdf")).at(0);
   std::string sdf = api::conformer_to_sdf(first.to_json());
   EXPECT_EQ(sdf, write_sdf(first));
   EXPECT_EQ(api::sdf_to_conformer(sdf), "[" + first.to_json() + "]");
