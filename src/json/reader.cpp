@@ -11,6 +11,10 @@
 #include <string_view>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "json/enum_names.h"
 #include "json/json_error.h"
 #include "json/number_text.h"
@@ -492,33 +496,41 @@ class Reader {
   }
 
   [[gnu::always_inline]] bool fast_float(float& out) {
+    // Far from the end, no number of the short road can reach it: skip the bounds checks.
+    return end_ - p_ >= 32 ? fast_float_at<false>(out) : fast_float_at<true>(out);
+  }
+
+  template <bool kChecked>
+  [[gnu::always_inline]] bool fast_float_at(float& out) {
     const char* q = p_;
-    bool negative = q < end_ && *q == '-';
+    auto more = [&] { return !kChecked || q < end_; };
+    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    bool negative = more() && *q == '-';
     q += negative;
-    if (q == end_ || !is_digit(*q)) return false;
+    if (!more() || !digit(*q)) return false;
     std::uint64_t v = 0;
     int digits = 0;
     if (*q == '0') {
       ++q;
     } else {
-      while (q < end_ && is_digit(*q) && digits < 19) {
+      while (more() && digit(*q) && digits < 19) {
         v = v * 10 + static_cast<unsigned>(*q++ - '0');
         ++digits;
       }
     }
     int fraction = 0;
-    if (q < end_ && *q == '.') {
+    if (more() && *q == '.') {
       ++q;
-      while (q < end_ && is_digit(*q) && digits < 19) {
+      while (more() && digit(*q) && digits < 19) {
         v = v * 10 + static_cast<unsigned>(*q++ - '0');
         ++digits;
         ++fraction;
       }
       if (fraction == 0) return false;
     }
-    if (q < end_ && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
+    if (more() && (digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
     if (fraction > 0) {
-      double f = static_cast<double>(v) / pow10_f64(fraction);
+      double f = static_cast<double>(v) / kPow10[fraction];
       out = static_cast<float>(negative ? -f : f);
     } else if (!negative) {
       out = static_cast<float>(v);
@@ -737,24 +749,33 @@ class Reader {
     fail_peek(c >= 0 ? kTrailingCharacters : kEofObject);
   }
 
-  // The number of commas before the first "]": the length of a flat array of numbers that
-  // starts at the cursor, so that large lists are allocated once. Only a hint.
+  // The number of commas before the first "]": the length of a flat array that starts at the
+  // cursor, so that large lists are allocated once. Only a hint: texts may hold either byte.
   std::size_t length_hint() const {
     auto rest = static_cast<std::size_t>(end_ - p_);
     const char* close = static_cast<const char*>(std::memchr(p_, ']', rest));
     if (!close) return 0;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t commas = ones * ',';
-    std::size_t n = 1;
-    const char* q = p_;
-    for (; close - q >= 8; q += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, q, 8);
-      w ^= commas;  // a comma byte becomes zero, and only zero bytes keep their top bit clear
-      w = ~(((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
-      n += static_cast<std::size_t>(((w >> 7) * ones) >> 56);
+    return 1 + count_byte(p_, close, ',');
+  }
+
+  static std::size_t count_byte(const char* q, const char* stop, char byte) {
+    std::size_t n = 0;
+#ifdef __SSE2__
+    // Equal bytes read as -1: subtract them into byte counters, and add those up before any can
+    // pass 255.
+    const __m128i pattern = _mm_set1_epi8(byte);
+    while (stop - q >= 16) {
+      __m128i counts = _mm_setzero_si128();
+      for (int round = 0; round < 255 && stop - q >= 16; ++round, q += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(chunk, pattern));
+      }
+      __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      n += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
-    for (; q < close; ++q) n += *q == ',';
+#endif
+    for (; q < stop; ++q) n += *q == byte;
     return n;
   }
 
@@ -765,7 +786,7 @@ class Reader {
     if (c != '[') invalid_type("a sequence");
     eat();
     out.clear();
-    if constexpr (std::is_arithmetic_v<T>) {
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
       if (end_ - p_ > 4096) out.reserve(length_hint());
     }
     bool first = true;
@@ -778,18 +799,37 @@ class Reader {
         const char* comma = p_;
         if (p_ == end_ || *p_ != ',') break;
         ++p_;
-        T item;
-        if (!fast_item(item)) {
+        if (!fast_push(out)) {
           p_ = comma;
           break;
         }
-        out.push_back(std::move(item));
       }
     }
     end_seq();
   }
 
-  // The short roads: true with the element read, or false with nothing consumed.
+  // The short roads: true with the element appended, or false with nothing consumed.
+  template <class T>
+  bool fast_push(std::vector<T>& out) {
+    T item;
+    if (!fast_item(item)) return false;
+    out.push_back(std::move(item));
+    return true;
+  }
+  bool fast_push(std::vector<std::string>& out) {
+    if (p_ == end_ || *p_ != '"') return false;
+    for (const char* q = p_ + 1; q < end_; ++q) {
+      auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        out.emplace_back(p_ + 1, q);
+        p_ = q + 1;
+        return true;
+      }
+      if (c < 0x20 || c == '\\') return false;
+    }
+    return false;
+  }
+
   bool fast_item(float& out) { return fast_float(out); }
   template <class Int>
     requires std::is_integral_v<Int>
@@ -838,21 +878,6 @@ class Reader {
           }
         }
       }
-    }
-    return false;
-  }
-  bool fast_item(std::string& out) {
-    if (p_ == end_ || *p_ != '"') return false;
-    const char* q = p_ + 1;
-    while (q < end_) {
-      auto c = static_cast<unsigned char>(*q);
-      if (c == '"') {
-        out.assign(p_ + 1, q);
-        p_ = q + 1;
-        return true;
-      }
-      if (c < 0x20 || c == '\\') return false;
-      ++q;
     }
     return false;
   }
