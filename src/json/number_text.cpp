@@ -37,9 +37,10 @@ int shortest_digits(F value, char* digits, int& p) {
 
 // Coordinates and charges mostly come from fixed-decimal files. Below 8192 a float's spacing
 // is finer than 0.001, so when the nearest multiple of 0.001 lies inside the float's rounding
-// interval it is the only one there, and its digits are the shortest ones.
-int milli_digits(float value, char* digits, int& p) {
-  if (!(value >= 0.001f && value < 8192.0f)) return 0;
+// interval it is the only one there, and its digits are the shortest ones. Such a value is
+// written straight away, in its plain layout; nullptr when the value is not one of them.
+char* write_milli(char* out, float value) {
+  if (!(value >= 0.001f && value < 8192.0f)) return nullptr;
   double scaled = static_cast<double>(value) * 1000.0;
   auto n = static_cast<std::uint64_t>(scaled + 0.5);
   // The spacing below a positive float is never wider than the one above it.
@@ -49,14 +50,20 @@ int milli_digits(float value, char* digits, int& p) {
   float previous;
   std::memcpy(&previous, &bits, 4);
   double below = static_cast<double>(value) - static_cast<double>(previous);
-  if (std::fabs(static_cast<double>(n) * 0.001 - static_cast<double>(value)) >= below * 0.499) return 0;
-  char buf[kMaxNumberText];
-  int len = static_cast<int>(write_u64(buf, n) - buf);
-  int count = len;
-  while (count > 1 && buf[count - 1] == '0') --count;
-  std::memcpy(digits, buf, static_cast<std::size_t>(count));
-  p = len - 3;
-  return count;
+  if (std::fabs(static_cast<double>(n) * 0.001 - static_cast<double>(value)) >= below * 0.499) {
+    return nullptr;
+  }
+  out = write_u64(out, n / 1000);
+  *out++ = '.';
+  auto fraction = static_cast<unsigned>(n % 1000);
+  if (fraction == 0) {
+    *out++ = '0';
+    return out;
+  }
+  out[0] = static_cast<char>('0' + fraction / 100);
+  out[1] = static_cast<char>('0' + fraction / 10 % 10);
+  out[2] = static_cast<char>('0' + fraction % 10);
+  return out + (fraction % 100 == 0 ? 1 : fraction % 10 == 0 ? 2 : 3);
 }
 
 template <class F>
@@ -69,11 +76,12 @@ char* write_float(char* out, F value, int plain_max, int zeros_min) {
     std::memcpy(out, "0.0", 3);
     return out + 3;
   }
+  if constexpr (std::is_same_v<F, float>) {
+    if (char* end = write_milli(out, value)) return end;
+  }
   char d[40];
   int p = 0;
-  int n = 0;
-  if constexpr (std::is_same_v<F, float>) n = milli_digits(value, d, p);
-  if (n == 0) n = shortest_digits(value, d, p);
+  int n = shortest_digits(value, d, p);
   if (p >= n && p <= plain_max) {
     std::memcpy(out, d, n);
     out += n;
