@@ -2,11 +2,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "memory.h"
 #include "model/conformer.h"
 
 namespace {
@@ -49,27 +48,6 @@ double peak_rss_mb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// Resident and peak resident memory in MB from /proc, and a reset of the peak, so that the peak
-// of one call can be told apart from what the process held before it.
-double status_mb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key) + 1)) / 1024.0;
-  }
-  return 0;
-}
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// The extra memory one call of f needs at its peak, beyond what the process held before.
-template <class F>
-double call_peak_mb(F f) {
-  reset_peak();
-  double before = status_mb("VmRSS:");
-  f();
-  return status_mb("VmHWM:") - before;
-}
-
 const vyr::Conformer& document() {
   static const vyr::Conformer c = make_document();
   return c;
@@ -91,7 +69,7 @@ void BM_WriteConformer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["peak_rss_MB"] = peak_rss_mb();
-  state.counters["call_peak_MB"] = call_peak_mb([&] { benchmark::DoNotOptimize(c.to_json()); });
+  state.counters["call_peak_MB"] = bench::call_peak_mb([&] { benchmark::DoNotOptimize(c.to_json()); });
 }
 BENCHMARK(BM_WriteConformer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -106,7 +84,7 @@ void BM_ReadConformer(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak_rss_mb();
   // Kept alive across the measurement, so that the peak counts the records built.
   vyr::Conformer kept;
-  state.counters["call_peak_MB"] = call_peak_mb([&] { kept = vyr::Conformer::from_json(text); });
+  state.counters["call_peak_MB"] = bench::call_peak_mb([&] { kept = vyr::Conformer::from_json(text); });
 }
 BENCHMARK(BM_ReadConformer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/functions.h"
+#include "memory.h"
 #include "formats/pdb_reader.h"
 #include "formats/pdb_writer.h"
 
@@ -104,6 +105,10 @@ void BM_PdbToConformer(benchmark::State& state) {
   }
   auto conformers = vyr::parse_pdb(text, std::nullopt, std::nullopt);
   report(state, text.size(), conformers.at(0).topology.symbols.size());
+  std::string kept;
+  state.counters["call_peak_MB"] = bench::call_peak_mb(
+      [&] { kept = vyr::api::pdb_to_conformer(text, std::nullopt, std::nullopt); });
+  state.counters["out_MB"] = static_cast<double>(kept.size()) / 1e6;
 }
 
 // Conformer JSON in, PDB text out: the whole conformer_to_pdb road (bytes counted are PDB out).
@@ -117,6 +122,10 @@ void BM_ConformerToPdb(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   report(state, bytes, conformers.at(0).topology.symbols.size());
+  std::string kept;
+  state.counters["call_peak_MB"] =
+      bench::call_peak_mb([&] { kept = vyr::api::conformer_to_pdb(json); });
+  state.counters["out_MB"] = static_cast<double>(kept.size()) / 1e6;
 }
 
 BENCHMARK(BM_ParsePdb)->Unit(benchmark::kMillisecond);
