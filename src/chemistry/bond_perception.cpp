@@ -106,10 +106,11 @@ void perceive_bonds(Conformer& conformer, MissingAtomStrictness strictness) {
   {
     const ResidueAtoms residue_atoms(conformer);
     std::size_t kept = 0;
+    // The sulfur test comes first, so a bond beyond the atoms fails even when a residue lists it.
     for (const Bond& b : old) {
-      if (residue_atoms.contains(b.first) || residue_atoms.contains(b.second) ||
-          (at(topology.symbols, b.first) == Element::S &&
-           at(topology.symbols, b.second) == Element::S)) {
+      if ((at(topology.symbols, b.first) == Element::S &&
+           at(topology.symbols, b.second) == Element::S) ||
+          residue_atoms.contains(b.first) || residue_atoms.contains(b.second)) {
         bonds[kept++] = b;
       }
     }

@@ -205,6 +205,10 @@ TEST(BondPerception, InconsistentInputIsAnInternalFailure) {
   bond_beyond.topology.connectivity = std::vector<Bond>{{7, 0, 1}};
   EXPECT_EQ(panic_of([&] { perceive_bonds(bond_beyond, S::None); }),
             "index out of bounds: the len is 7 but the index is 7");
+  // A residue that lists the same out-of-range atom does not save the bond.
+  bond_beyond.residues = std::vector<IndexList>{{7}};
+  EXPECT_EQ(panic_of([&] { perceive_bonds(bond_beyond, S::None); }),
+            "index out of bounds: the len is 7 but the index is 7");
   Conformer short_seq = b.build();
   short_seq.amino_acid_seq->clear();
   EXPECT_EQ(panic_of([&] { perceive_bonds(short_seq, S::None); }),
