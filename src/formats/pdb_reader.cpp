@@ -89,7 +89,8 @@ struct Group {
   bool amino = false;
   AminoAcid amino_acid;
   std::int32_t res_seq = 0;
-  char i_code = 0;  // 0 when the last atom had none
+  char i_code = 0;
+  bool has_i_code = false;  // of the last atom
   std::uint8_t res_name_size = 0;
   char res_name[3] = {};
 };
@@ -175,9 +176,9 @@ void resolve_bonds(const std::vector<Listing>& listings, const std::vector<std::
   for (const Pair& p : pairs) out.push_back({std::min(p.a, p.b), std::max(p.a, p.b), p.order});
 }
 
-std::string label_text(std::int32_t res_seq, char i_code) {
+std::string label_text(std::int32_t res_seq, bool has_i_code, char i_code) {
   std::string s = std::to_string(res_seq);
-  if (i_code) s += i_code;
+  if (has_i_code) s += i_code;
   return s;
 }
 
@@ -229,6 +230,7 @@ class ModelBuilder {
       have_last_ = true;
     }
     // A literal "~" shares its key with a blank code; the last atom's code stands.
+    groups_[g].has_i_code = a.i_code.has_value();
     groups_[g].i_code = a.i_code ? (*a.i_code)[0] : 0;
     atom_group_.push_back(g);
   }
@@ -301,21 +303,21 @@ class ModelBuilder {
     c.residue_labels->reserve(ng - na);
     for (std::size_t i = 0; i < ng; ++i) {
       const Group& g = groups_[order[i]];
-      std::string code = g.i_code ? std::string(1, g.i_code) : std::string();
+      std::string code = g.has_i_code ? std::string(1, g.i_code) : std::string();
       if (i < na) {
         auto number = static_cast<std::uint32_t>(i);
         c.amino_acids->push_back(std::move(lists[i]));
         c.amino_acid_seq->push_back(g.amino_acid);
         c.amino_acid_seq_ids->push_back(g.res_seq);
         c.amino_acid_insertion_codes->push_back(std::move(code));
-        c.amino_acid_labels->push_back({number, label_text(g.res_seq, g.i_code)});
+        c.amino_acid_labels->push_back({number, label_text(g.res_seq, g.has_i_code, g.i_code)});
       } else {
         auto number = static_cast<std::uint32_t>(i - na);
         c.residues->push_back(std::move(lists[i]));
         c.residue_seq->emplace_back(g.res_name, g.res_name_size);
         c.residue_seq_ids->push_back(g.res_seq);
         c.residue_insertion_codes->push_back(std::move(code));
-        c.residue_labels->push_back({number, label_text(g.res_seq, g.i_code)});
+        c.residue_labels->push_back({number, label_text(g.res_seq, g.has_i_code, g.i_code)});
       }
     }
 

@@ -160,6 +160,10 @@ TEST(PdbReader, GroupsChainsAndFragments) {
   EXPECT_EQ(*tilde[0].amino_acids, (std::vector<L>{{0, 1}}));
   EXPECT_EQ(*tilde[0].amino_acid_insertion_codes, std::vector<std::string>{""});
   EXPECT_EQ((*tilde[0].amino_acid_labels)[0].text, "7");
+  // A NUL byte is no white space: it is an insertion code like any other.
+  auto nul = parse(atom({1, "N", "GLY", "A", 7, std::string(1, '\0')}));
+  EXPECT_EQ(*nul[0].amino_acid_insertion_codes, std::vector<std::string>{std::string(1, '\0')});
+  EXPECT_EQ((*nul[0].amino_acid_labels)[0].text, std::string("7\0", 2));
 }
 
 TEST(PdbReader, Models) {
