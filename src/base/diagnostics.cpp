@@ -13,7 +13,7 @@ void write_fd(int fd, std::string_view text) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      panic("failed printing to stderr");
+      panic(fd == 1 ? "failed printing to stdout" : "failed printing to stderr");
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
