@@ -35,13 +35,18 @@ int shortest_digits(F value, char* digits, int& p) {
   return n;
 }
 
-// Coordinates and charges mostly come from fixed-decimal files. Below 8192 a float's spacing
-// is finer than 0.001, so when the nearest multiple of 0.001 lies inside the float's rounding
-// interval it is the only one there, and its digits are the shortest ones. Such a value is
-// written straight away, in its plain layout; nullptr when the value is not one of them.
-char* write_milli(char* out, float value) {
-  if (!(value >= 0.001f && value < 8192.0f)) return nullptr;
-  double scaled = static_cast<double>(value) * 1000.0;
+// Coordinates and charges mostly come from fixed-decimal files (three decimals in PDB, four in
+// SDF). Where a float's spacing is finer than 10^-D (below 8192 for three decimals, below 1024
+// for four), the nearest multiple of 10^-D, when it lies inside the float's rounding interval, is
+// the only one there, and its digits are the shortest ones. Such a value is written straight
+// away in its plain layout; nullptr when the value is not one of them.
+template <int D>
+char* write_decimals(char* out, float value) {
+  constexpr std::uint64_t kScale = D == 3 ? 1000 : 10000;
+  constexpr float kLimit = D == 3 ? 8192.0f : 1024.0f;
+  constexpr float kSmallest = D == 3 ? 0.001f : 0.0001f;
+  if (!(value >= kSmallest && value < kLimit)) return nullptr;
+  double scaled = static_cast<double>(value) * static_cast<double>(kScale);
   auto n = static_cast<std::uint64_t>(scaled + 0.5);
   // The spacing below a positive float is never wider than the one above it.
   std::uint32_t bits;
@@ -50,20 +55,24 @@ char* write_milli(char* out, float value) {
   float previous;
   std::memcpy(&previous, &bits, 4);
   double below = static_cast<double>(value) - static_cast<double>(previous);
-  if (std::fabs(static_cast<double>(n) * 0.001 - static_cast<double>(value)) >= below * 0.499) {
+  if (std::fabs(static_cast<double>(n) / static_cast<double>(kScale) - static_cast<double>(value)) >=
+      below * 0.499) {
     return nullptr;
   }
-  out = write_u64(out, n / 1000);
+  out = write_u64(out, n / kScale);
   *out++ = '.';
-  auto fraction = static_cast<unsigned>(n % 1000);
+  auto fraction = static_cast<unsigned>(n % kScale);
   if (fraction == 0) {
     *out++ = '0';
     return out;
   }
-  out[0] = static_cast<char>('0' + fraction / 100);
-  out[1] = static_cast<char>('0' + fraction / 10 % 10);
-  out[2] = static_cast<char>('0' + fraction % 10);
-  return out + (fraction % 100 == 0 ? 1 : fraction % 10 == 0 ? 2 : 3);
+  int count = D;
+  for (int i = D - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  while (out[count - 1] == '0') --count;
+  return out + count;
 }
 
 template <class F>
@@ -77,7 +86,8 @@ char* write_float(char* out, F value, int plain_max, int zeros_min) {
     return out + 3;
   }
   if constexpr (std::is_same_v<F, float>) {
-    if (char* end = write_milli(out, value)) return end;
+    if (char* end = write_decimals<3>(out, value)) return end;
+    if (char* end = write_decimals<4>(out, value)) return end;
   }
   char d[40];
   int p = 0;
