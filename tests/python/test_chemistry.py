@@ -8,46 +8,16 @@ by the sequence, the ring count of the chain, and connected groups found by a un
 
 import json
 import os
-import sys
-import tempfile
 import unittest
 
 import vyr_py
+
+from support import is_panic, CapturedFd
 
 DATA_DIR = os.environ.get(
     "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
 
 
-def is_panic(exception):
-    kind = type(exception)
-    return kind.__module__ == "pyo3_runtime" and kind.__qualname__ == "PanicException"
-
-
-class CapturedFd:
-    """Redirects a file descriptor (2 for warnings and failure reports, 1 for the count that a
-    bad N-terminus writes) into `text`."""
-
-    def __init__(self, fd):
-        self._fd = fd
-
-    def __enter__(self):
-        sys.stdout.flush()
-        sys.stderr.flush()
-        self._file = tempfile.TemporaryFile()
-        self._saved = os.dup(self._fd)
-        os.dup2(self._file.fileno(), self._fd)
-        self.text = ""
-        return self
-
-    def __exit__(self, *exc):
-        sys.stdout.flush()
-        sys.stderr.flush()
-        os.dup2(self._saved, self._fd)
-        os.close(self._saved)
-        self._file.seek(0)
-        self.text = self._file.read().decode("utf-8", "replace")
-        self._file.close()
-        return False
 
 
 def first_model(name):

@@ -2,12 +2,11 @@
 find_amino_acid on small documents, with their results, errors and internal failures."""
 
 import json
-import os
-import sys
-import tempfile
 import unittest
 
 import vyr_py
+
+from support import is_panic, CapturedFd
 
 # Two amino acids of two atoms (GLY 5, ALA 6) and one water (atom 4), in two chains.
 PROTEIN = json.dumps({
@@ -40,30 +39,6 @@ WATER = ('{"topology":{"symbols":["O","H","H"],"geometry":[9,9,9,10,9,9,9,10,9],
          '"lining_atoms":[]}]}')
 
 
-def is_panic(exception):
-    kind = type(exception)
-    return kind.__module__ == "pyo3_runtime" and kind.__qualname__ == "PanicException"
-
-
-class CapturedFd2:
-    """Redirects file descriptor 2, where internal failures are reported, into `text`."""
-
-    def __enter__(self):
-        sys.stderr.flush()
-        self._file = tempfile.TemporaryFile()
-        self._saved = os.dup(2)
-        os.dup2(self._file.fileno(), 2)
-        self.text = ""
-        return self
-
-    def __exit__(self, *exc):
-        sys.stderr.flush()
-        os.dup2(self._saved, 2)
-        os.close(self._saved)
-        self._file.seek(0)
-        self.text = self._file.read().decode("utf-8", "replace")
-        self._file.close()
-        return False
 
 
 class DocumentTest(unittest.TestCase):
@@ -76,7 +51,7 @@ class DocumentTest(unittest.TestCase):
         return json.loads(text)
 
     def panic_of(self, function, *args):
-        with CapturedFd2() as fd2:
+        with CapturedFd(2) as fd2:
             with self.assertRaises(BaseException) as caught:
                 function(*args)
         self.assertTrue(is_panic(caught.exception), repr(caught.exception))

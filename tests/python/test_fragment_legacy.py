@@ -10,11 +10,11 @@ import json
 import math
 import os
 import struct
-import sys
-import tempfile
 import unittest
 
 import vyr_py
+
+from support import is_panic, CapturedFd
 
 DATA_DIR = os.environ.get(
     "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
@@ -24,30 +24,6 @@ def f32(x):
     return struct.unpack("f", struct.pack("f", x))[0]
 
 
-def is_panic(exception):
-    kind = type(exception)
-    return kind.__module__ == "pyo3_runtime" and kind.__qualname__ == "PanicException"
-
-
-class CapturedFd2:
-    """Redirects file descriptor 2, where warnings and failure reports go, into `text`."""
-
-    def __enter__(self):
-        sys.stderr.flush()
-        self._file = tempfile.TemporaryFile()
-        self._saved = os.dup(2)
-        os.dup2(self._file.fileno(), 2)
-        self.text = ""
-        return self
-
-    def __exit__(self, *exc):
-        sys.stderr.flush()
-        os.dup2(self._saved, 2)
-        os.close(self._saved)
-        self._file.seek(0)
-        self.text = self._file.read().decode("utf-8", "replace")
-        self._file.close()
-        return False
 
 
 # Bond lengths (minimum, order, maximum) for the elements of a protein without hydrogens.
@@ -97,7 +73,7 @@ def expected_bonds(topology, tolerance):
 
 class FragmentLegacyTest(unittest.TestCase):
     def call(self, *args, **kwargs):
-        with CapturedFd2() as fd2:
+        with CapturedFd(2) as fd2:
             text = vyr_py.fragment_legacy(*args, **kwargs)
         self.assertIsInstance(text, str)
         return text, fd2.text
@@ -180,7 +156,7 @@ class FragmentLegacyTest(unittest.TestCase):
         ]
         for doc, message in cases:
             with self.subTest(message=message):
-                with CapturedFd2() as fd2:
+                with CapturedFd(2) as fd2:
                     with self.assertRaises(BaseException) as caught:
                         vyr_py.fragment_legacy(doc, 0.1, 3)
                 self.assertTrue(is_panic(caught.exception), repr(caught.exception))
@@ -197,7 +173,7 @@ class CrambinTest(unittest.TestCase):
             cls.doc = json.loads(vyr_py.pdb_to_conformer(f.read()))[0]
 
     def run_legacy(self, doc, tolerance, steps):
-        with CapturedFd2() as fd2:
+        with CapturedFd(2) as fd2:
             text = vyr_py.fragment_legacy(json.dumps(doc), tolerance, steps)
         return json.loads(text), fd2.text
 

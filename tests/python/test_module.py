@@ -15,12 +15,13 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import textwrap
 import time
 import unittest
 
 import vyr_py
+
+from support import is_panic, CapturedFd
 
 FUNCTIONS = [
     ("concat", "(conformer_1_contents, conformer_2_contents)",
@@ -63,30 +64,6 @@ THREE_DOC = ('{"topology":{"symbols":["C","C","C"],"geometry":[0,0,0,1,0,0,2,0,0
 BAD = "{"
 
 
-def is_panic(exception):
-    kind = type(exception)
-    return kind.__module__ == "pyo3_runtime" and kind.__qualname__ == "PanicException"
-
-
-class CapturedFd2:
-    """Redirects file descriptor 2 into a temporary file; `text` holds what was written."""
-
-    def __enter__(self):
-        sys.stderr.flush()
-        self._file = tempfile.TemporaryFile()
-        self._saved = os.dup(2)
-        os.dup2(self._file.fileno(), 2)
-        self.text = ""
-        return self
-
-    def __exit__(self, *exc):
-        sys.stderr.flush()
-        os.dup2(self._saved, 2)
-        os.close(self._saved)
-        self._file.seek(0)
-        self.text = self._file.read().decode("utf-8", "replace")
-        self._file.close()
-        return False
 
 
 def interpreter_message(call):
@@ -155,7 +132,7 @@ class CaseBase(unittest.TestCase):
     def road(self, function, *args, **kwargs):
         """Calls a road, skipping the test while the road is not built yet."""
         try:
-            with CapturedFd2():
+            with CapturedFd(2):
                 return function(*args, **kwargs)
         except BaseException as error:
             if is_panic(error) and error.args == ("not implemented",):
@@ -165,7 +142,7 @@ class CaseBase(unittest.TestCase):
     def assert_converts(self, call):
         """The arguments pass binding and conversion: the call may still fail reading a
         document (RuntimeError) or inside a road, but not with an argument error."""
-        with CapturedFd2():
+        with CapturedFd(2):
             try:
                 call()
             except RuntimeError:
@@ -529,7 +506,7 @@ class ErrorMappingTest(CaseBase):
                 return "caught by Exception"
             return "returned"
 
-        with CapturedFd2() as fd2:
+        with CapturedFd(2) as fd2:
             with self.assertRaises(BaseException) as caught:
                 call()
         return caught.exception, fd2.text
@@ -585,7 +562,7 @@ class ErrorMappingTest(CaseBase):
                     except BaseException:
                         pass
 
-        with CapturedFd2():
+        with CapturedFd(2):
             run_all(10)
             gc.collect()
             counts = [sys.getrefcount(value) for value in watched]

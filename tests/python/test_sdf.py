@@ -12,6 +12,8 @@ import unittest
 
 import vyr_py
 
+from support import is_panic
+
 DATA_DIR = os.environ.get(
     "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
 # Molecule counts as the data README gives them.
@@ -28,10 +30,6 @@ def read_data(name):
     with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
         return f.read()
 
-
-def is_panic(exception):
-    kind = type(exception)
-    return kind.__module__ == "pyo3_runtime" and kind.__qualname__ == "PanicException"
 
 
 def expected_molecules(text):
