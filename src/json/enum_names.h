@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/schema.h"
 #include "model/element.h"
 
 namespace vyr::json {
@@ -27,6 +28,23 @@ std::string expected_names(const std::array<std::string_view, N>& names) {
     }
   }
   return out;
+}
+
+// The value of an enumeration whose text equals s exactly.
+template <NamedEnum E>
+std::optional<E> enum_from_name(std::string_view s) {
+  const auto& all = EnumNames<E>::names;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == s) return EnumNames<E>::from_index(i);
+  }
+  return std::nullopt;
+}
+
+// An enumeration's names as its "unknown variant" message lists them.
+template <NamedEnum E>
+const std::string& enum_names_text() {
+  static const std::string text = expected_names(EnumNames<E>::names);
+  return text;
 }
 
 // The element spellings in message order: upper case, as written, lower case.

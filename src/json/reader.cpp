@@ -664,15 +664,7 @@ class Reader {
 
   template <NamedEnum E>
   void read_value(E& out) {
-    static const std::string names = expected_names(EnumNames<E>::names);
-    auto lookup = [](std::string_view s) -> std::optional<E> {
-      const auto& all = EnumNames<E>::names;
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i] == s) return EnumNames<E>::from_index(i);
-      }
-      return std::nullopt;
-    };
-    out = read_enum(lookup, names);
+    out = read_enum(enum_from_name<E>, enum_names_text<E>());
   }
 
   template <class T>

@@ -156,15 +156,7 @@ void read(JsonValue& v, Element& out) {
 
 template <NamedEnum E>
 void read(JsonValue& v, E& out) {
-  static const std::string names = expected_names(EnumNames<E>::names);
-  auto lookup = [](std::string_view s) -> std::optional<E> {
-    const auto& all = EnumNames<E>::names;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (all[i] == s) return EnumNames<E>::from_index(i);
-    }
-    return std::nullopt;
-  };
-  out = read_enum(v, lookup, names);
+  out = read_enum(v, enum_from_name<E>, enum_names_text<E>());
 }
 
 template <class T>
