@@ -1,7 +1,8 @@
 // Any text either reads as conformers, fails with an SdfError, or ends in one of the reader's own
 // internal failures (a line too short for its fields, a cut inside a character, charge code 4, a
-// mapping number). What reads also writes: the writer refuses only charges beyond 15, and what it
-// writes reads back as the same molecule wherever the values fit the fixed columns.
+// mapping number). What reads has finite coordinates and bonds between its own atoms only. What
+// reads also writes: the writer refuses only charges beyond 15, and what it writes reads back as
+// the same molecule wherever the values fit the fixed columns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const vyr::Conformer& c : conformers) {
     if (c.to_json().empty()) std::abort();
+    const std::size_t atoms = c.topology.symbols.size();
+    for (float v : c.topology.geometry) {
+      if (!std::isfinite(v)) std::abort();
+    }
+    for (const vyr::Bond& b : *c.topology.connectivity) {
+      if (b.first >= atoms || b.second >= atoms) std::abort();
+    }
     std::int64_t largest = 0;
     for (std::int32_t q : *c.topology.formal_charges) {
       largest = std::max(largest, std::abs(static_cast<std::int64_t>(q)));

@@ -17,3 +17,13 @@ printf 'empty\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n' > "$
 # Charges beyond 3 (written back as charge lines) on the first atoms of a real record.
 record nci_aids_few.sdf 1 |
   sed 's/^M  CHG  4 .*/M  CHG  4   4   5   8  -7   9  15  10  -1/' > "$dir/nci_large_charges"
+# Bond numbers at 1 and at the atom count, coordinates at the edge of the float range: one step
+# past either bound is an error.
+printf 'edges\n\n\n  2  2  0  0  0  0  0  0  0  0999 V2000\n%s\n%s\n%s\n%s\nM  END\n$$$$\n' \
+  '3.40282e38-3.4028e38   -1e-400 C   0  0  0  0  0  0  0  0  0  0  0  0' \
+  '    1.5000    2.0000    3.4e38 O   0  0  0  0  0  0  0  0  0  0  0  0' \
+  '  2  1  1  0  0  0  0' '  1  2  2  0  0  0  0' > "$dir/bounds"
+# Coordinates that are no finite float, one per column.
+printf 'nonfinite\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n%s\n%s\nM  END\n$$$$\n' \
+  '       nan       inf -infinity C   0  0  0  0  0  0  0  0  0  0  0  0' \
+  '      1e39    1.0000       NaN C   0  0  0  0  0  0  0  0  0  0  0  0' > "$dir/non_finite"

@@ -37,6 +37,8 @@ constexpr std::string_view kKindTexts[] = {
     "CHG charge out of range",
     "could not parse data item key",
     "unsupported format, only V2000 is supported by this parser",
+    "first bond atom index out of range",
+    "second bond atom index out of range",
 };
 
 constexpr std::string_view kBlockNames[] = {"HeaderBlock",    "CountsLine",
@@ -146,6 +148,11 @@ float narrow(double d) {
     return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   }
   return static_cast<float>(d);
+}
+
+// A coordinate the document's float holds: no nan, no infinity, nothing that narrows to one.
+bool parse_coordinate(std::string_view s, double& out) {
+  return parse_f64(s, out) && std::isfinite(narrow(out));
 }
 
 // ---------------------------------------------------------------- lines
@@ -259,9 +266,9 @@ class Reader {
 
   void atom(std::string_view line) {
     SdfAtom a;
-    if (!parse_f64(field(line, 0, 9), a.x)) fail(SdfErrorKind::ParseX);
-    if (!parse_f64(field(line, 10, 19), a.y)) fail(SdfErrorKind::ParseY);
-    if (!parse_f64(field(line, 20, 29), a.z)) fail(SdfErrorKind::ParseZ);
+    if (!parse_coordinate(field(line, 0, 9), a.x)) fail(SdfErrorKind::ParseX);
+    if (!parse_coordinate(field(line, 10, 19), a.y)) fail(SdfErrorKind::ParseY);
+    if (!parse_coordinate(field(line, 20, 29), a.z)) fail(SdfErrorKind::ParseZ);
     auto element = Element::from_symbol(field(line, 30, 32));
     if (!element) fail(SdfErrorKind::ParseSymbol);
     a.element = *element;
@@ -296,10 +303,13 @@ class Reader {
     std::uint64_t type, first, second;
     if (!parse_unsigned(field(line, 6, 8), type)) fail(SdfErrorKind::ParseBondType);
     if (type < 1 || type > 4) fail(SdfErrorKind::BondTypeNotAllowed);
+    // From 1 to the atom count, which the atoms before the bond block have all filled: the index
+    // taken below neither wraps nor names a missing atom.
     if (!parse_unsigned(field(line, 0, 2), first)) fail(SdfErrorKind::ParseBondAtom1);
+    if (first == 0 || first > atoms_) fail(SdfErrorKind::BondAtom1);
     if (!parse_unsigned(field(line, 3, 5), second)) fail(SdfErrorKind::ParseBondAtom2);
+    if (second == 0 || second > atoms_) fail(SdfErrorKind::BondAtom2);
     (void)field(line, 9, 11);  // stereo: not used, but the line must hold it
-    // Numbers are not checked against the atom count; 0 wraps like any unsigned difference.
     molecule_.bonds.push_back({first - 1, second - 1, static_cast<std::uint32_t>(type)});
     if (molecule_.bonds.size() == bonds_) state_ = SdfBlock::PropertiesBlock;
   }

@@ -41,6 +41,8 @@ class SdfErrorKind : public Error {
     PropertyCHGCharge,
     ParseDataKey,
     UnsupportedFormat,
+    BondAtom1,
+    BondAtom2,
   };
 
   SdfErrorKind(Value v) : value(v) {}
@@ -87,7 +89,7 @@ struct SdfAtom {
 };
 
 struct SdfBond {
-  std::uint64_t first = 0;  // atom number of the line minus one
+  std::uint64_t first = 0;  // atom number of the line minus one, below the atom count
   std::uint64_t second = 0;
   std::uint32_t bond_type = 1;  // 1 to 4
 };

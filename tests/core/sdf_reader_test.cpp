@@ -107,17 +107,11 @@ TEST(SdfReader, BlocksAndRecordEnds) {
   EXPECT_EQ(*empty[0].topology.fragment_formal_charges, std::vector<std::int32_t>{0});
   EXPECT_EQ(*empty[0].residues, std::vector<IndexList>{{}});
 
-  // Atoms without bonds go straight to the properties; bonds without atoms are read too.
+  // Atoms without bonds go straight to the properties.
   auto no_bonds = parse_sdf(kHeader + counts(2, 0) + atom() + atom("N") + "M  END\n$$$$\n");
   ASSERT_EQ(no_bonds.size(), 1u);
   EXPECT_EQ(no_bonds[0].topology.symbols.size(), 2u);
   EXPECT_EQ(*no_bonds[0].topology.connectivity, std::vector<Bond>{});
-  auto no_atoms = parse_sdf(kHeader + counts(0, 1) + bond(1, 2, 1) + "M  END\n$$$$\n");
-  EXPECT_EQ(*no_atoms.at(0).topology.connectivity, (std::vector<Bond>{{0, 1, 1}}));
-
-  // Bond numbers are not checked: 0 becomes the largest index, large ones pass unchanged.
-  auto wild = parse_sdf(kHeader + counts(1, 1) + atom() + bond(0, 999, 3) + "M  END\n$$$$\n");
-  EXPECT_EQ(*wild.at(0).topology.connectivity, (std::vector<Bond>{{4294967295u, 998, 3}}));
 
   // The end of the text closes the last molecule wherever it stands.
   auto cut = parse_sdf(kHeader + counts(3, 2) + atom() + atom("N"));
@@ -199,13 +193,8 @@ TEST(SdfReader, FieldForms) {
   EXPECT_EQ(x_of("        .5"), 0.5f);
   EXPECT_EQ(x_of("        5."), 5.0f);
   EXPECT_EQ(x_of("   -2.5E-1"), -0.25f);
-  EXPECT_EQ(x_of("      1e39"), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("     1e400"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(x_of("  -1e-400 "), 0.0f);
   EXPECT_TRUE(std::signbit(x_of("        -0")));
-  EXPECT_EQ(x_of("  Infinity"), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("      -INF"), -std::numeric_limits<float>::infinity());
-  EXPECT_TRUE(std::isnan(x_of("       nAn")));
   // 0.1 as a double narrowed to the nearest float.
   EXPECT_EQ(x_of("       0.1"), 0.1f);
   // Non-ASCII white space pads like a space (U+00A0, U+3000).
@@ -346,6 +335,86 @@ TEST(SdfReader, ErrorMessages) {
   EXPECT_THROW(api::sdf_to_conformer(kHeader + "V3000\n"), Error);
 }
 
+TEST(SdfReader, BondAtomNumbersWithinTheAtomCount) {
+  const std::string two = kHeader + counts(2, 1) + atom() + atom("N");
+  const std::string first = "line 7 state BondBlock: first bond atom index out of range";
+  const std::string second = "line 7 state BondBlock: second bond atom index out of range";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {two + bond(0, 1, 1), first},
+      {two + bond(3, 1, 1), first},
+      {two + "999  1  1  0\n", first},
+      {two + bond(1, 0, 1), second},
+      {two + bond(1, 3, 1), second},
+      // No atoms: every number is out of range.
+      {kHeader + counts(0, 1) + bond(1, 1, 1),
+       "line 5 state BondBlock: first bond atom index out of range"},
+      // The count is the record's own, not that of an earlier, larger one.
+      {kHeader + counts(3, 0) + atom() + atom() + atom() + "M  END\n$$$$\n" + kHeader +
+           counts(2, 1) + atom() + atom() + bond(1, 3, 1),
+       "line 16 state BondBlock: second bond atom index out of range"},
+      // Order on the line: bond type, first number parsed then checked, then the second.
+      {two + "  0  1  9  0\n", "line 7 state BondBlock: bond type not part of SDF standard"},
+      {two + "  0  x  1  0\n", first},
+      {two + "  x  0  1  0\n", "line 7 state BondBlock: could not parse first bond atom index"},
+      {two + "  1  x  1  0\n", "line 7 state BondBlock: could not parse second bond atom index"},
+      {two + "  3 -1  1  0\n", first},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
+
+  // The error names the second bond line of its record, with the counts.
+  try {
+    parse_sdf(kHeader + counts(3, 2) + atom() + atom() + atom() + bond(1, 2, 1) + bond(3, 4, 1));
+    FAIL();
+  } catch (const SdfError& e) {
+    EXPECT_EQ(e.block, (SdfBlock{SdfBlock::BondBlock, 3, 2}));
+    EXPECT_EQ(e.line, 9u);
+    EXPECT_EQ(e.kind, SdfErrorKind::BondAtom2);
+  }
+
+  // 1 and the atom count are the bounds that read.
+  auto cs = parse_sdf(kHeader + counts(3, 2) + atom() + atom() + atom() + bond(3, 1, 1) +
+                      bond(1, 3, 2) + "M  END\n$$$$\n");
+  EXPECT_EQ(*cs.at(0).topology.connectivity, (std::vector<Bond>{{2, 0, 1}, {0, 2, 2}}));
+  EXPECT_EQ(api::sdf_to_conformer(kHeader + counts(1, 1) + atom() + bond(1, 1, 4)),
+            conformers_to_json(parse_sdf(kHeader + counts(1, 1) + atom() + "  1  1  4  0\n")));
+}
+
+TEST(SdfReader, CoordinatesMustBeFiniteFloats) {
+  // Coordinates that are no finite float, or that narrow to an infinity, in each column.
+  const char* axes[] = {"x", "y", "z"};
+  for (std::size_t column = 0; column < 3; ++column) {
+    for (const char* bad : {"nan", "NaN", "inf", "-infinity", "1e39", "-1e39", "3.40283e38",
+                            "1e400"}) {
+      std::string line = atom();
+      std::string text = bad;
+      line.replace(10 * column, 10, std::string(10 - text.size(), ' ') + text);
+      EXPECT_EQ(error_of(kHeader + counts(2, 0) + atom() + line),
+                "line 6 state AtomBlock: could not parse " + std::string(axes[column]) +
+                    " coordinate")
+          << bad << " in " << axes[column];
+    }
+  }
+  // Each coordinate is checked before the next is parsed.
+  std::string line = atom();
+  line.replace(0, 20, "       inf         y");
+  EXPECT_EQ(error_of(kHeader + counts(1, 0) + line),
+            "line 5 state AtomBlock: could not parse x coordinate");
+  line = atom();
+  line.replace(10, 20, "       nan         z");
+  EXPECT_EQ(error_of(kHeader + counts(1, 0) + line),
+            "line 5 state AtomBlock: could not parse y coordinate");
+
+  // The largest values that fit ten columns and the float range still read.
+  line = atom();
+  line.replace(0, 30, "3.40282e38-3.4028e38    3.4e38");
+  auto cs = parse_sdf(kHeader + counts(1, 0) + line);
+  EXPECT_EQ(cs.at(0).topology.geometry, (std::vector<float>{3.40282e38f, -3.4028e38f, 3.4e38f}));
+}
+
 TEST(SdfReader, InternalFailures) {
   auto oob = [](std::size_t end, std::size_t len) {
     return "byte index " + std::to_string(end) + " is out of bounds of a line of " +
@@ -379,6 +448,11 @@ TEST(SdfReader, InternalFailures) {
             "(error) line 4 state CountsLine: could not parse number of atoms");
   EXPECT_EQ(panic_of(kHeader + counts(1, 0) + "   bad    "),
             "(error) line 5 state AtomBlock: could not parse x coordinate");
+  EXPECT_EQ(panic_of(kHeader + counts(1, 0) + "       nan"),
+            "(error) line 5 state AtomBlock: could not parse x coordinate");
+  // Atom numbers are checked before the stereo field is cut.
+  EXPECT_EQ(panic_of(kHeader + counts(2, 1) + atom() + atom() + "  1  3  1\n"),
+            "(error) line 7 state BondBlock: second bond atom index out of range");
 }
 
 // Each record of a file read independently: tokens rather than columns.
