@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "base/panic.h"
 #include "chemistry/graph.h"
@@ -82,10 +81,9 @@ BondLengthTable::BondLengthTable() {
   }
 }
 
-std::optional<std::uint8_t> BondLengthTable::bond_order(Element a, Element b, float d,
-                                                        float t) const {
+std::uint8_t BondLengthTable::bond_order(Element a, Element b, float d, float t) const {
   const BondLengthRow* r = row(a, b);
-  if (!r) return std::nullopt;
+  if (!r) return 0;
   const float low = d + t;
   const float high = d - t;
   bool matched = false;
@@ -126,13 +124,9 @@ std::optional<Bond> guess_bond(std::span<const AtomRecord> atoms, const BondLeng
   const float dy2 = dy * dy;
   const float dz2 = dz * dz;
   const float d = std::sqrt((dx2 + dy2) + dz2);
-  const std::optional<std::uint8_t> order = table.bond_order(ra.element, rb.element, d, tolerance);
-  if (!order) {
-    panic("no known bond orders between " + std::string(ra.element.symbol()) + " and " +
-          std::string(rb.element.symbol()));
-  }
-  if (*order == 0) return std::nullopt;
-  return Bond{std::min(a, b), std::max(a, b), *order};
+  const std::uint8_t order = table.bond_order(ra.element, rb.element, d, tolerance);
+  if (order == 0) return std::nullopt;
+  return Bond{std::min(a, b), std::max(a, b), order};
 }
 
 namespace {
@@ -141,7 +135,7 @@ namespace {
 // range maximum plus a positive tolerance, a pair's widened ranges match nothing and none of its
 // ranges starts that far out, so its order is 0. The squared distance is summed exactly as
 // guess_bond sums it, and the margins dwarf the rounding of single-precision distances and sums.
-// Pairs without a row are never ruled out, so that they fail where they would.
+// Pairs without a row never bond, so they are ruled out at once.
 class ReachFilter {
  public:
   ReachFilter(const BondLengthTable& table, float tolerance) : table_(table) {
@@ -157,7 +151,7 @@ class ReachFilter {
 
   bool out_of_reach(const AtomRecord& a, const AtomRecord& b) const {
     const std::int16_t row = table_.row_index(a.element, b.element);
-    if (row < 0) return false;
+    if (row < 0) return true;
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
@@ -172,7 +166,8 @@ class ReachFilter {
   std::vector<float> limit2_;
 };
 
-// Every pair of the fragment in list order, as the failures name the first bad pair.
+// Every pair of the fragment in list order, so that an atom without a record fails on the first
+// pair that names it.
 void all_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
                const ReachFilter* filter, const IndexList& fragment, std::vector<Bond>& out) {
   const std::size_t n = atoms.size();
@@ -186,30 +181,18 @@ void all_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, 
   }
 }
 
-// Whether measuring every pair of the fragment could fail. Only then does the order in which
-// pairs are measured matter.
-bool may_fail(std::span<const AtomRecord> atoms, const BondLengthTable& table,
-              const IndexList& fragment) {
-  std::array<std::uint32_t, Element::count + 1> count{};
-  for (std::uint32_t a : fragment) {
-    if (a >= atoms.size()) return true;
-    ++count[atoms[a].element.atomic_number()];
-  }
-  for (std::size_t x = 1; x < count.size(); ++x) {
-    if (count[x] == 0) continue;
-    const auto ex = static_cast<Element::Value>(x);
-    if (count[x] >= 2 && !table.row(ex, ex)) return true;
-    for (std::size_t y = x + 1; y < count.size(); ++y) {
-      if (count[y] != 0 && !table.row(ex, static_cast<Element::Value>(y))) return true;
-    }
-  }
-  return false;
+// Whether the fragment names an atom without a record. Only then does the order in which pairs
+// are measured matter.
+bool names_missing_atom(std::span<const AtomRecord> atoms, const IndexList& fragment) {
+  return std::any_of(fragment.begin(), fragment.end(),
+                     [&](std::uint32_t a) { return a >= atoms.size(); });
 }
 
-// The same bonds as all_pairs, up to their order and repeats, for a fragment that cannot fail
-// and a finite tolerance: only atoms in neighbouring cells of a grid wider than the longest
-// possible bond are measured. Atoms with a coordinate that is not finite are left out, since
-// every distance from them is infinite or NaN, which bonds to nothing under a finite tolerance.
+// The same bonds as all_pairs, up to their order and repeats, for a fragment whose atoms all
+// have records and a finite tolerance: only atoms in neighbouring cells of a grid wider than the
+// longest possible bond are measured. Atoms with a coordinate that is not finite are left out,
+// since every distance from them is infinite or NaN, which bonds to nothing under a finite
+// tolerance.
 void cell_pairs(std::span<const AtomRecord> atoms, const BondLengthTable& table, float tolerance,
                 const ReachFilter& filter, const IndexList& fragment, std::vector<Bond>& out) {
   std::vector<std::uint32_t> members(fragment.begin(), fragment.end());
@@ -355,7 +338,7 @@ std::vector<Bond> infer(const Topology& topology, float tolerance, bool all_pair
     if (all_pairs_only) {
       all_pairs(atoms, table, tolerance, nullptr, fragment, bonds);
     } else if (fragment.size() < kCellSearchMinAtoms || !std::isfinite(tolerance) ||
-               may_fail(atoms, table, fragment)) {
+               names_missing_atom(atoms, fragment)) {
       all_pairs(atoms, table, tolerance, &filter, fragment, bonds);
     } else {
       cell_pairs(atoms, table, tolerance, filter, fragment, bonds);

@@ -38,10 +38,10 @@ class BondLengthTable {
     return row_of_[a.atomic_number()][b.atomic_number()];
   }
 
-  // Nothing without a row for the pair; otherwise the order for distance d widened by
-  // tolerance t, 0 meaning no bond. Overlapping ranges give the higher order (aromatic ranks
-  // highest), and a distance shorter than every range gets the row's highest order.
-  std::optional<std::uint8_t> bond_order(Element a, Element b, float d, float t) const;
+  // The order for distance d widened by tolerance t, 0 meaning no bond, as it always is for a
+  // pair without a row. Overlapping ranges give the higher order (aromatic ranks highest), and a
+  // distance shorter than every range gets the row's highest order.
+  std::uint8_t bond_order(Element a, Element b, float d, float t) const;
 
   // The longest maximum of any range: beyond it, plus a positive tolerance, nothing bonds.
   float longest() const { return longest_; }
@@ -65,8 +65,7 @@ struct AtomRecord {
 std::vector<AtomRecord> atom_records(const Topology& topology);
 
 // The bond (smaller index, larger index, order) between atoms a and b, or nothing when their
-// distance gives order 0. An index without a record, or an element pair without a row ("no
-// known bond orders between {A} and {B}"), is an internal failure.
+// distance gives order 0. An index without a record is an internal failure.
 std::optional<Bond> guess_bond(std::span<const AtomRecord> atoms, const BondLengthTable& table,
                                float tolerance, std::uint32_t a, std::uint32_t b);
 

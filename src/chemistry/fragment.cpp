@@ -78,7 +78,12 @@ std::vector<IndexList> fragment(const Conformer& conformer, std::uint64_t backbo
         i += 1;
       }
     }
+    // A cut on a ring bond leaves its two sides joined, so two fills can reach the same atoms;
+    // after the cuts they reach either the same atoms or none in common, and a seed that an
+    // earlier fill took would only repeat that fragment.
+    marks.clear();
     for (std::uint32_t seed : seeds) {
+      if (marks.marked(seed)) continue;
       IndexList& out = fragments.emplace_back();
       breadth_first(graph, seed, marks, out);
     }

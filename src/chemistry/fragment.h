@@ -13,8 +13,10 @@ namespace vyr {
 // New fragments cut along the backbone of every molecule (connected component of the bonds,
 // disulfide bonds left out): on the shortest bond path from the molecule's lowest to its highest
 // atom, a carbon-carbon bond is cut every backbone_steps positions, and the last
-// terminal_fragment_sidechain_size positions (5 when absent) stay uncut. Reads symbols, geometry
-// and connectivity only; warns on standard error when there is more than one molecule.
+// terminal_fragment_sidechain_size positions (5 when absent) stay uncut. Every atom of a molecule
+// stands in exactly one fragment: a cut whose two sides stay joined (a ring bond) adds no fragment.
+// Reads symbols, geometry and connectivity only; warns on standard error when there is more than
+// one molecule.
 std::vector<IndexList> fragment(const Conformer& conformer, std::uint64_t backbone_steps,
                                 std::optional<std::uint64_t> terminal_fragment_sidechain_size);
 

@@ -161,7 +161,7 @@ std::vector<std::uint32_t> PathSearch::shortest_path(const BondGraph& graph, std
 
 void breadth_first(const BondGraph& graph, std::uint32_t seed, VisitMarks& marks,
                    std::vector<std::uint32_t>& out) {
-  marks.clear();
+  VYR_ASSERT(!marks.marked(seed));
   const std::size_t begin = out.size();
   marks.mark(seed);
   out.push_back(seed);

@@ -108,8 +108,9 @@ class PathSearch {
   VisitMarks expanded_;
 };
 
-// The nodes reachable from seed, in breadth-first order over the neighbour order. marks is
-// cleared first.
+// Appends and marks the nodes reachable from seed without entering a marked node, in
+// breadth-first order over the neighbour order. The seed must not be marked. marks is not
+// cleared, so fills that share it never take a node twice.
 void breadth_first(const BondGraph& graph, std::uint32_t seed, VisitMarks& marks,
                    std::vector<std::uint32_t>& out);
 

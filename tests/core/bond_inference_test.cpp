@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -63,7 +64,8 @@ TEST(BondLengthTable, RowsServeBothOrders) {
            {Element::P, Element::P}, {Element::Fe, Element::C}, {Element::Zn, Element::N},
            {Element::Se, Element::Se}}) {
     EXPECT_EQ(table.row(a, b), nullptr);
-    EXPECT_EQ(table.bond_order(a, b, 1.0f, 0.0f), std::nullopt);
+    // Not even at distance 0, where every row gives its highest order.
+    for (float d : {0.0f, 1.0f, 2.0f}) EXPECT_EQ(table.bond_order(a, b, d, 0.5f), 0);
   }
 }
 
@@ -103,8 +105,8 @@ TEST(BondLengthTable, OrderFromDistanceAndTolerance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a.symbol() << "-" << c.b.symbol() << " d " << c.d
                                     << " t " << c.t);
-    EXPECT_EQ(table.bond_order(c.a, c.b, c.d, c.t), std::optional<std::uint8_t>(c.order));
-    EXPECT_EQ(table.bond_order(c.b, c.a, c.d, c.t), std::optional<std::uint8_t>(c.order));
+    EXPECT_EQ(table.bond_order(c.a, c.b, c.d, c.t), c.order);
+    EXPECT_EQ(table.bond_order(c.b, c.a, c.d, c.t), c.order);
   }
 }
 
@@ -122,17 +124,20 @@ TEST(GuessBond, PairIsStoredAscending) {
             "index out of bounds: the len is 8 but the index is 8");
 }
 
-TEST(GuessBond, UnknownPairsFailInTheOrderGiven) {
+TEST(GuessBond, PairsWithoutARowNeverBond) {
   const BondLengthTable table;
-  // Far apart: every pair is looked up.
-  const std::vector<AtomRecord> atoms = {{Element::Zn, 0, 0, 0}, {Element::C, 90, 0, 0},
-                                         {Element::Br, 0, 0, 0}, {Element::H, 0, 80, 0}};
-  EXPECT_EQ(panic_text([&] { guess_bond(atoms, table, 0, 0, 1); }),
-            "no known bond orders between Zn and C");
-  EXPECT_EQ(panic_text([&] { guess_bond(atoms, table, 0, 1, 0); }),
-            "no known bond orders between C and Zn");
-  EXPECT_EQ(panic_text([&] { guess_bond(atoms, table, 0, 2, 3); }),
-            "no known bond orders between Br and H");
+  const std::vector<AtomRecord> atoms = {{Element::Zn, 0, 0, 0},   {Element::C, 2.0f, 0, 0},
+                                         {Element::Br, 10, 0, 0},  {Element::H, 11.4f, 0, 0},
+                                         {Element::P, 20, 0, 0},   {Element::P, 22.2f, 0, 0},
+                                         {Element::C, 8.1f, 0, 0}, {Element::Zn, 90, 0, 0}};
+  for (auto [a, b] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 1}, {1, 0}, {2, 3}, {4, 5}, {4, 4}, {7, 1}}) {
+    EXPECT_EQ(guess_bond(atoms, table, 0.5f, a, b), std::nullopt) << a << "-" << b;
+  }
+  // Bromine still bonds to carbon, and a bad index still fails.
+  EXPECT_EQ(guess_bond(atoms, table, 0, 6, 2), (std::optional<Bond>(Bond{2, 6, 1})));
+  EXPECT_EQ(panic_text([&] { guess_bond(atoms, table, 0, 4, 8); }),
+            "index out of bounds: the len is 8 but the index is 8");
 }
 
 // ---------------------------------------------------------------- perceive_bonds_by_distance
@@ -200,14 +205,13 @@ TEST(BondsByDistance, InternalFailures) {
          t.geometry.resize(11);
        },
        "index out of bounds: the len is 2 but the index is 2"},
-      {"far pair without a row", [](Topology& t) { t.fragments = {{{0, 1, 2}}}; },
-       "no known bond orders between Br and H"},
-      {"order given by the fragment",
-       [](Topology& t) { t.fragments = {{{0}, {3, 0}}}; },
-       "no known bond orders between Zn and C"},
       {"atom without a record",
        [](Topology& t) { t.fragments = {{{0, 1}, {4, 0}}}; },
        "index out of bounds: the len is 4 but the index is 4"},
+      // Pairs without a row are passed over on the way to it.
+      {"atom without a record after pairs without a row",
+       [](Topology& t) { t.fragments = {{{3, 1, 2, 0, 5}}}; },
+       "index out of bounds: the len is 4 but the index is 5"},
       {"atom past the geometry",
        [](Topology& t) {
          t.geometry.resize(9);
@@ -227,9 +231,48 @@ TEST(BondsByDistance, InternalFailures) {
   EXPECT_EQ(perceive_bonds_by_distance(t, 0.0f), Bonds{});
 }
 
+TEST(BondsByDistance, PairsWithoutARowFormNoBond) {
+  // Two phosphorus atoms bridged by an oxygen, a zinc beside a carbon, a bromine beside a
+  // hydrogen: none of these pairs has a row, while the pairs around them bond as ever.
+  const std::vector<Placed> unit = {
+      {Element::P, 0, 0, 0},          {Element::P, 2.9f, 0, 0},
+      {Element::O, 1.45f, 0.5f, 0},   {Element::O, 0, 1.48f, 0},
+      {Element::Zn, -1.858f, -2.0f, 0}, {Element::C, -1.858f, 0, 0},
+      {Element::Br, -3.758f, 0, 0},   {Element::H, -3.758f, 1.4f, 0}};
+  // P-O below the single range's one point takes the shortest-bond rule; P=O; C-P; C-Br.
+  const Bonds unit_bonds = {{0, 2, 1}, {0, 3, 2}, {0, 5, 1}, {1, 2, 1}, {5, 6, 1}};
+  const std::uint32_t n = static_cast<std::uint32_t>(unit.size());
+  // One copy is measured pair by pair; seven copies 50 apart in one fragment take the cell
+  // search.
+  for (std::uint32_t copies : {1u, 7u}) {
+    SCOPED_TRACE(testing::Message() << copies << " copies");
+    std::vector<Placed> atoms;
+    Bonds expected;
+    IndexList all;
+    for (std::uint32_t k = 0; k < copies; ++k) {
+      for (Placed p : unit) {
+        p.z += 50.0f * static_cast<float>(k);
+        atoms.push_back(p);
+      }
+      for (Bond b : unit_bonds) expected.push_back({b.first + k * n, b.second + k * n, b.order});
+    }
+    for (std::uint32_t i = copies * n; i-- > 0;) all.push_back(i);
+    const Topology t = topology(atoms, std::vector<IndexList>{all});
+    EXPECT_EQ(perceive_bonds_by_distance(t, 0.0f), expected);
+    EXPECT_EQ(perceive_bonds_by_distance_all_pairs(t, 0.0f), expected);
+  }
+  // The fragments that used to fail: one without a row for Br-H, one for Zn-C.
+  const Topology t = topology(
+      {{Element::C, 0, 0, 0}, {Element::Br, 1.9f, 0, 0}, {Element::H, 3.3f, 0, 0},
+       {Element::Zn, 2.0f, 0, 0}},
+      std::vector<IndexList>{{0, 1, 2}, {3, 0}});
+  EXPECT_EQ(perceive_bonds_by_distance(t, 0.1f), (Bonds{{0, 1, 1}}));
+}
+
 // ---------------------------------------------------------------- the cell search
 
-// Random atoms of common elements in a box about as dense as a protein. Large fragments, partly
+// Random atoms of common elements, and of some that lack rows for most pairs (P, Zn, Br), in a
+// box about as dense as a protein. Large fragments, partly
 // overlapping and with a repeated atom, take the cell search: the first third of the atoms holds
 // coordinates that are not finite or far out (a sparse grid), the rest is a compact box (a dense
 // grid). Small fragments of 20 consecutive atoms are measured pair by pair.
@@ -237,10 +280,11 @@ Topology random_structure(std::uint32_t seed, std::size_t n, float box) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> coord(-box / 2, box / 2);
   const Element kinds[] = {Element::C, Element::C, Element::C, Element::N, Element::O,
-                           Element::H, Element::H, Element::S};
+                           Element::H, Element::H, Element::S, Element::P, Element::Zn,
+                           Element::Br};
   Topology t;
   for (std::size_t i = 0; i < n; ++i) {
-    t.symbols.push_back(kinds[rng() % 8]);
+    t.symbols.push_back(kinds[rng() % std::size(kinds)]);
     t.geometry.insert(t.geometry.end(), {coord(rng), coord(rng), coord(rng)});
   }
   const std::size_t third = n / 3;
@@ -289,11 +333,14 @@ TEST(BondsByDistance, CellSearchMatchesAllPairsOnCrambin) {
 
 TEST(BondsByDistance, CellSearchFailsLikeAllPairs) {
   Topology t = random_structure(9, 400, 12.0f);
-  // A bromine far from everything still fails on its first pair in list order.
-  t.symbols[(*t.fragments)[1][7]] = Element::Br;
-  const std::string message = panic_text([&] { perceive_bonds_by_distance(t, 0.1f); });
-  EXPECT_EQ(message, panic_text([&] { perceive_bonds_by_distance_all_pairs(t, 0.1f); }));
-  EXPECT_EQ(message.rfind("no known bond orders between ", 0), 0u) << message;
+  // Of two atoms without records in a large fragment, the one named by the first pair in list
+  // order fails, not the lower one.
+  IndexList& large = (*t.fragments)[1];
+  large.insert(large.begin() + 7, 401);
+  large.insert(large.begin() + 3, 405);
+  const std::string message = "index out of bounds: the len is 400 but the index is 405";
+  EXPECT_EQ(panic_text([&] { perceive_bonds_by_distance(t, 0.1f); }), message);
+  EXPECT_EQ(panic_text([&] { perceive_bonds_by_distance_all_pairs(t, 0.1f); }), message);
 }
 
 }  // namespace

@@ -126,8 +126,17 @@ TEST(FragmentGraph, ComponentsAndBreadthFirst) {
   VisitMarks marks(6);
   std::vector<std::uint32_t> out{9};
   breadth_first(g, 3, marks, out);
-  breadth_first(g, 3, marks, out);
-  EXPECT_EQ(out, (std::vector<std::uint32_t>{9, 3, 1, 4, 3, 1, 4}));
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{9, 3, 1, 4}));
+  // Marks are kept between fills: a fill does not enter what an earlier one took.
+  g.add_edge(2, 4);
+  breadth_first(g, 5, marks, out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{9, 3, 1, 4, 5, 2}));
+  EXPECT_EQ(panic_text([&] { breadth_first(g, 2, marks, out); }).rfind("assertion failed", 0),
+            0u);
+  marks.clear();
+  out.clear();
+  breadth_first(g, 5, marks, out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{5, 2, 4, 1, 3}));
 }
 
 // ---------------------------------------------------------------- fragment along the backbone
@@ -222,12 +231,42 @@ TEST(FragmentBackbone, DisulfideBondsAreLeftOut) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(FragmentBackbone, RingCutLeavesAtomsInTwoFragments) {
-  // Fills stop only at removed bonds: the path 0 3 2 4 cuts the ring bond 3-2, so the fills
-  // from 0 and from 2 both run round the ring.
-  Conformer ring = molecule(std::vector<Element>(5, Element::C),
-                            {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {0, 3, 1}, {2, 4, 1}});
-  EXPECT_EQ(run(ring, 1, 0).fragments, (Fragments{{0, 3, 1, 2}, {2, 1, 0, 3}, {4}}));
+TEST(FragmentBackbone, RingCutAddsNoFragment) {
+  // The path 0 3 2 4 cuts the ring bond 3-2, yet the ring stays joined through 1: the fill from
+  // 0 takes the whole ring, so the seed 2 makes no fragment. The cut 2-4 still splits off 4.
+  Conformer square = molecule(std::vector<Element>(5, Element::C),
+                              {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {0, 3, 1}, {2, 4, 1}});
+  EXPECT_EQ(run(square, 1, 0).fragments, (Fragments{{0, 3, 1, 2}, {4}}));
+
+  // A tyrosine-like side chain: N 0, CA 1, CB 2, a six-carbon ring 3 to 8 (CG 3, CD1 4, CD2 5,
+  // CE1 6, CE2 7, CZ 8), OH 9, HH 10. The path 0 1 2 3 5 7 8 9 10 goes round the ring.
+  const std::vector<Element> symbols = {Element::N, Element::C, Element::C, Element::C,
+                                        Element::C, Element::C, Element::C, Element::C,
+                                        Element::C, Element::O, Element::H};
+  const std::vector<Bond> bonds = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {3, 5, 1},
+                                   {4, 6, 1}, {5, 7, 2}, {6, 8, 2}, {7, 8, 1}, {8, 9, 1},
+                                   {9, 10, 1}};
+  struct Case {
+    std::uint64_t steps;
+    std::optional<std::uint64_t> size;
+    Fragments expected;
+  };
+  const std::vector<Case> cases = {
+      // One cut, 3-5, on the ring: the fill from 0 goes round to 5, which makes no fragment.
+      {3, 0, {{0, 1, 2, 3, 4, 6, 8, 9, 7, 10, 5}}},
+      {3, std::nullopt, {{0, 1, 2, 3, 4, 6, 8, 9, 7, 10, 5}}},
+      // Cuts 2-3 off the ring and 5-7 on it: the fill from 3 reaches 7.
+      {2, 0, {{0, 1, 2}, {3, 5, 4, 6, 8, 9, 7, 10}}},
+      // Every carbon pair on the path is cut: 1-2, 2-3, then 3-5, 5-7 and 7-8 on the ring,
+      // which leaves 5 and 7 alone and 8 joined to 3 the other way round.
+      {1, 0, {{0, 1}, {2}, {3, 4, 6, 8, 9, 10}, {5}, {7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "steps " << c.steps);
+    Outcome r = run(molecule(symbols, bonds), c.steps, c.size);
+    EXPECT_EQ(r.fragments, c.expected);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(FragmentBackbone, InternalFailures) {

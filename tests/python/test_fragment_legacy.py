@@ -146,11 +146,24 @@ class FragmentLegacyTest(unittest.TestCase):
                     self.assertEqual(top.get(key), charges.get(key), key)
                 self.assertEqual(err, "WARNING: Backbone broken into 2 sections!\n")
 
+    def test_pairs_without_a_row_form_no_bond(self):
+        # Two phosphorus atoms bridged by an oxygen, a zinc beside a carbon, a bromine beside a
+        # hydrogen, all in one fragment: only P-O and C-Br have rows, and only they bond.
+        doc = {"topology": {"symbols": ["P", "O", "P", "C", "Zn", "Br", "H"],
+                            "geometry": [0, 0, 0, 1.6, 0, 0, 3.2, 0, 0, 0, 5, 0, 2, 5, 0,
+                                         0, 6.9, 0, 1.4, 6.9, 0],
+                            "formal_charges": [0, -1, 0, 0, 2, 0, 0],
+                            "fragments": [list(range(7))]}}
+        text, err = self.call(json.dumps(doc), 0.1, 3)
+        top = json.loads(text)["topology"]
+        self.assertEqual(top["connectivity"], [[0, 1, 2], [1, 2, 2], [3, 5, 1]])
+        self.assertEqual(top["fragments"], [[6], [4], [3, 5], [0, 1, 2]])
+        self.assertEqual(top["fragment_formal_charges"], [0, 2, 0, -1])
+        self.assertEqual(err, "WARNING: Backbone broken into 4 sections!\n")
+
     def test_internal_failures(self):
         cases = [
             ('{"topology":{"symbols":["C"],"geometry":[0,0,0]}}', "must be fragmented"),
-            ('{"topology":{"symbols":["C","Zn"],"geometry":[0,0,0,50,0,0],'
-             '"fragments":[[1,0]]}}', "no known bond orders between Zn and C"),
             ('{"topology":{"symbols":["C","C"],"geometry":[0,0,0,1],"fragments":[]}}',
              "index out of bounds: the len is 1 but the index is 1"),
         ]
@@ -216,6 +229,43 @@ class CrambinTest(unittest.TestCase):
         for f in fragments[1:]:
             r = residue_of[f[0]]
             self.assertEqual({residue_of[a] for a in f}, {r, r + 1}, f)
+
+
+class RealFilesTest(unittest.TestCase):
+    def test_every_atom_stands_in_one_fragment(self):
+        # With the reader's fragments (one per residue) the hydrogens of 1d3z put the highest
+        # atom of an aromatic side chain past its ring, so the path runs round the ring and a cut
+        # falls on a ring bond. One fragment of all atoms puts the phosphorus atoms and the
+        # magnesium ions of 4tna among pairs without a row. Every atom carries charge 1, so a
+        # fragment's charge is its size.
+        read = []
+        for name in sorted(os.listdir(DATA_DIR)):
+            if not name.endswith(".pdb"):
+                continue
+            with open(os.path.join(DATA_DIR, name), encoding="utf-8") as f:
+                text = f.read()
+            try:
+                doc = json.loads(vyr_py.pdb_to_conformer(text))[0]
+            except RuntimeError:
+                continue
+            read.append(name)
+            top = doc["topology"]
+            n = len(top["symbols"])
+            top["formal_charges"] = [1] * n
+            top.pop("fragment_formal_charges", None)
+            for whole in (False, True):
+                with self.subTest(name=name, whole=whole):
+                    if whole:
+                        top["fragments"] = [list(range(n))]
+                    with CapturedFd(2):
+                        out = json.loads(vyr_py.fragment_legacy(json.dumps(doc), 0.1, 3))
+                    fragments = out["topology"]["fragments"]
+                    self.assertEqual(sorted(a for f in fragments for a in f), list(range(n)))
+                    self.assertNotIn([], fragments)
+                    self.assertEqual(out["topology"]["fragment_formal_charges"],
+                                     [len(f) for f in fragments])
+        self.assertIn("1d3z.pdb", read)
+        self.assertIn("4tna.pdb", read)
 
 
 if __name__ == "__main__":
