@@ -1,5 +1,8 @@
 // Any text either reads as conformers or fails with a PdbError; no other failure is allowed.
-// What reads also writes back as PDB and JSON, and every line parses on its own the same way.
+// What reads also writes back as PDB and JSON, both of which read again, and every line parses
+// on its own the same way.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -29,12 +32,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const vyr::PdbError& e) {
     if (e.message().empty()) std::abort();
   }
-  // The reader's documents are complete and in range: writing them cannot fail.
+  // The reader's documents are complete and in range: writing them cannot fail, their JSON
+  // reads back, and their PDB text reads back with every atom when the coordinates fit their
+  // eight columns.
   for (const vyr::Conformer& c : conformers) {
-    std::string pdb = vyr::write_pdb(c);
+    bool fits = true;
+    for (float v : c.topology.geometry) {
+      if (!std::isfinite(v)) std::abort();
+      fits = fits && v > -999.0f && v < 9999.0f;
+    }
     std::string json = c.to_json();
-    if (json.empty()) std::abort();
-    (void)pdb;
+    (void)vyr::Conformer::from_json(json);
+    std::string pdb = vyr::write_pdb(c);
+    if (!fits) continue;
+    std::vector<vyr::Conformer> back = vyr::parse_pdb(pdb, std::nullopt, std::nullopt);
+    std::vector<vyr::Element> want = c.topology.symbols;
+    std::vector<vyr::Element> got;
+    if (!back.empty()) got = back[0].topology.symbols;
+    if (back.size() > 1) std::abort();
+    auto by_number = [](vyr::Element a, vyr::Element b) {
+      return a.atomic_number() < b.atomic_number();
+    };
+    std::sort(want.begin(), want.end(), by_number);
+    std::sort(got.begin(), got.end(), by_number);
+    if (got != want) std::abort();
   }
 
   // Line by line: a record that parses writes again; only CONECT lists outside 2 to 4

@@ -100,9 +100,17 @@ struct Listing {
   std::uint32_t second;
 };
 
+// The serials of one model: those of its atoms, and those of the atom lines the reader left out.
+struct ModelSerials {
+  std::vector<std::uint32_t> kept;
+  std::vector<std::uint32_t> dropped;
+};
+
 // Position of the first atom carrying each serial.
 class SerialIndex {
  public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
   explicit SerialIndex(const std::vector<std::uint32_t>& serials) : serials_(serials) {
     ascending_ = std::adjacent_find(serials.begin(), serials.end(),
                                     std::greater_equal<>()) == serials.end();
@@ -113,6 +121,8 @@ class SerialIndex {
     }
   }
 
+  // kNone when no atom carries the serial (positions stay below it: atoms are counted in 32 bits
+  // and a model of 2^32 - 1 atoms does not fit in memory).
   std::uint32_t find(std::uint32_t serial) const {
     if (ascending_) {
       auto it = std::lower_bound(serials_.begin(), serials_.end(), serial);
@@ -123,7 +133,7 @@ class SerialIndex {
                                  std::pair<std::uint32_t, std::uint32_t>{serial, 0});
       if (it != sorted_.end() && it->first == serial) return it->second;
     }
-    throw PdbError(PdbError::InvalidConnection{serial});
+    return kNone;
   }
 
  private:
@@ -135,19 +145,33 @@ class SerialIndex {
 // Listings become bonds: a pair listed again in the direction first recorded raises the order
 // (one byte, wrapping), the other direction adds nothing. Model bonds come in ascending order of
 // the pair as first recorded; file-level bonds ascending by (first atom, second atom), a fixed
-// order where a hash map would give none.
-void resolve_bonds(const std::vector<Listing>& listings, const std::vector<std::uint32_t>& serials,
+// order where a hash map would give none. A listing that names an atom line the reader left out
+// (residue filters, alternate locations) goes with that atom; a serial that no atom line of the
+// model carries is an error.
+void resolve_bonds(const std::vector<Listing>& listings, const ModelSerials& serials,
                    bool file_level, std::vector<Bond>& out) {
   if (listings.empty()) return;
   struct Rec {
     std::uint32_t lo, hi, seq, a, b;
   };
-  SerialIndex index(serials);
+  SerialIndex index(serials.kept);
+  std::optional<SerialIndex> dropped;
+  // Position of the serial's atom, or kNone for a left-out atom line.
+  auto resolve = [&](std::uint32_t serial) {
+    std::uint32_t position = index.find(serial);
+    if (position != SerialIndex::kNone) return position;
+    if (!dropped) dropped.emplace(serials.dropped);
+    if (dropped->find(serial) == SerialIndex::kNone) {
+      throw PdbError(PdbError::InvalidConnection{serial});
+    }
+    return SerialIndex::kNone;
+  };
   std::vector<Rec> recs;
   recs.reserve(listings.size());
   for (std::uint32_t i = 0; i < listings.size(); ++i) {
-    std::uint32_t a = index.find(listings[i].first);
-    std::uint32_t b = index.find(listings[i].second);
+    std::uint32_t a = resolve(listings[i].first);
+    std::uint32_t b = resolve(listings[i].second);
+    if (a == SerialIndex::kNone || b == SerialIndex::kNone) continue;
     recs.push_back({std::min(a, b), std::max(a, b), i, a, b});
   }
   std::sort(recs.begin(), recs.end(), [](const Rec& x, const Rec& y) {
@@ -235,17 +259,22 @@ class ModelBuilder {
     atom_group_.push_back(g);
   }
 
+  // An atom line that the filters left out: CONECT records may still name it.
+  void add_dropped(std::uint32_t serial) { dropped_.push_back(serial); }
+
   void add_listing(Listing l) { listings_.push_back(l); }
 
   std::size_t atom_count() const { return symbols_.size(); }
 
-  // The conformer of this model; the serials go to serials_out. Throws InvalidConnection.
-  Conformer close(std::vector<std::uint32_t>& serials_out) {
+  // The conformer of this model; its serials go to serials_out. Throws InvalidConnection.
+  Conformer close(ModelSerials& serials_out) {
     Conformer c;
     Topology& t = c.topology;
     t.version = TopologyVersion::V1;
+    serials_out.kept = std::move(serials_);
+    serials_out.dropped = std::move(dropped_);
     std::vector<Bond> bonds;
-    resolve_bonds(listings_, serials_, false, bonds);
+    resolve_bonds(listings_, serials_out, false, bonds);
 
     const std::size_t n = symbols_.size();
     const std::size_t ng = groups_.size();
@@ -345,8 +374,7 @@ class ModelBuilder {
     shrink(t.geometry);
     shrink(*t.formal_charges);
     shrink(*t.labels);
-    shrink(serials_);
-    serials_out = std::move(serials_);
+    shrink(serials_out.kept);
     clear();
     return c;
   }
@@ -355,6 +383,7 @@ class ModelBuilder {
     symbols_.clear();
     geometry_.clear();
     serials_.clear();
+    dropped_.clear();
     labels_.clear();
     charges_.clear();
     atom_group_.clear();
@@ -375,6 +404,7 @@ class ModelBuilder {
   std::vector<Element> symbols_;
   std::vector<float> geometry_;
   std::vector<std::uint32_t> serials_;
+  std::vector<std::uint32_t> dropped_;
   std::vector<std::string> labels_;
   std::vector<std::int32_t> charges_;
   std::vector<std::uint32_t> atom_group_;
@@ -430,7 +460,7 @@ std::vector<Conformer> parse_pdb(std::string_view text,
                                  const std::optional<ResidueNameSet>& keep_residues,
                                  const std::optional<ResidueNameSet>& skip_residues) {
   std::vector<Conformer> result;
-  std::vector<std::vector<std::uint32_t>> serial_lists;
+  std::vector<ModelSerials> serial_lists;
   std::vector<Listing> file_listings;
   ModelBuilder model;
   ResidueFilter filter(keep_residues, skip_residues);
@@ -445,7 +475,7 @@ std::vector<Conformer> parse_pdb(std::string_view text,
     model.begin(first_model ? (text.size() - pos) / kAtomLineBytes + 1 : previous_atoms);
   };
   auto close_model = [&] {
-    std::vector<std::uint32_t> serials;
+    ModelSerials serials;
     result.push_back(model.close(serials));
     serial_lists.push_back(std::move(serials));
     previous_atoms = result.back().topology.symbols.size();
@@ -470,9 +500,11 @@ std::vector<Conformer> parse_pdb(std::string_view text,
       case PdbRecordKind::Atom: {
         open_model(line_start);
         const PdbAtomView& a = line.atom;
-        if (!filter.passes(a.res_name)) break;
-        if (a.alt_loc && *a.alt_loc != "A") break;
-        model.add_atom(a);
+        if (filter.passes(a.res_name) && (!a.alt_loc || *a.alt_loc == "A")) {
+          model.add_atom(a);
+        } else {
+          model.add_dropped(a.serial);
+        }
         break;
       }
       case PdbRecordKind::Model:

@@ -143,6 +143,14 @@ struct Cutter {
     if (parse_fixed_f32<W, DEC>(base + start, v)) return v;
     return f32(start, start + W);
   }
+  // Coordinates are stored, so a value that is no finite float would make a document that every
+  // later reading refuses.
+  template <int W, int DEC>
+  VYR_INLINE float coordinate(std::size_t start) const {
+    float v = fixed_f32<W, DEC>(start);
+    if (!std::isfinite(v)) throw_error(PdbError::ExpectedFloat{number, start, start + W});
+    return v;
+  }
   float f32(std::size_t start, std::size_t end) const {
     float v;
     std::string_view s = text(start, end);
@@ -160,9 +168,9 @@ void parse_atom(const Cutter& c, bool hetatm, PdbAtomView& a) {
   a.chain_id = c.text(21, 22);
   a.res_seq = c.i32(22, 26);
   a.i_code = c.opt_text(26, 27);
-  a.x = c.fixed_f32<8, 3>(30);
-  a.y = c.fixed_f32<8, 3>(38);
-  a.z = c.fixed_f32<8, 3>(46);
+  a.x = c.coordinate<8, 3>(30);
+  a.y = c.coordinate<8, 3>(38);
+  a.z = c.coordinate<8, 3>(46);
   a.occupancy = c.fixed_f32<6, 2>(54);
   a.temp_factor = c.fixed_f32<6, 2>(60);
   a.seg_id = c.opt_text(72, 76);

@@ -47,37 +47,60 @@ struct Writer {
   const OptList<std::int32_t>& charges;
   const std::vector<std::uint32_t>& chain;
   std::string& out;
+  // Atoms that have a line; the rest get one of their own at the end.
+  std::vector<std::uint8_t> written = std::vector<std::uint8_t>(t.symbols.size(), 0);
+
+  // The atom's own fields onto a record that holds its group's.
+  void atom_line(PdbAtomView& a, std::uint32_t idx) {
+    a.serial = idx;
+    if (labels && idx < labels->size()) a.name = (*labels)[idx];
+    else a.name = at(t.symbols, idx).symbol();
+    std::size_t base = 3 * std::size_t{idx};
+    a.x = at(t.geometry, base);
+    a.y = at(t.geometry, base + 1);
+    a.z = at(t.geometry, base + 2);
+    a.element = at(t.symbols, idx);
+    a.charge = charges && idx < charges->size() ? (*charges)[idx] : 0;
+    a.chain_id = chain_char(idx < chain.size() ? chain[idx] : 0);
+    if (!append_atom_line(out, a)) {
+      panic("cannot format atom line: atom name \"" + std::string(a.name) +
+            "\" is longer than four bytes");
+    }
+    out += '\n';
+    written[idx] = 1;
+  }
+
+  static PdbAtomView record(bool hetatm) {
+    PdbAtomView a;
+    a.occupancy = 1.0f;
+    a.temp_factor = 0.0f;
+    a.hetatm = hetatm;
+    return a;
+  }
 
   template <class Name>
   void group_lines(const std::vector<IndexList>& lists, Name res_name,
                    const std::vector<std::int32_t>& seq_ids, const OptList<std::string>& i_codes,
                    bool hetatm) {
-    PdbAtomView a;
-    a.occupancy = 1.0f;
-    a.temp_factor = 0.0f;
-    a.hetatm = hetatm;
+    PdbAtomView a = record(hetatm);
     for (std::size_t g = 0; g < lists.size(); ++g) {
       a.res_name = res_name(g);
       a.res_seq = seq_ids[g];
       a.i_code = i_codes && g < i_codes->size() ? std::string_view((*i_codes)[g])
                                                 : std::string_view();
-      for (std::uint32_t idx : lists[g]) {
-        a.serial = idx;
-        if (labels && idx < labels->size()) a.name = (*labels)[idx];
-        else a.name = at(t.symbols, idx).symbol();
-        std::size_t base = 3 * std::size_t{idx};
-        a.x = at(t.geometry, base);
-        a.y = at(t.geometry, base + 1);
-        a.z = at(t.geometry, base + 2);
-        a.element = at(t.symbols, idx);
-        a.charge = charges && idx < charges->size() ? (*charges)[idx] : 0;
-        a.chain_id = chain_char(idx < chain.size() ? chain[idx] : 0);
-        if (!append_atom_line(out, a)) {
-          panic("cannot format atom line: atom name \"" + std::string(a.name) +
-                "\" is longer than four bytes");
-        }
-        out += '\n';
-      }
+      for (std::uint32_t idx : lists[g]) atom_line(a, idx);
+    }
+  }
+
+  // Atoms in no written group, as unknown ligand atoms, so that no atom is lost and every CONECT
+  // line names a serial that the text carries.
+  void ungrouped_lines() {
+    PdbAtomView a = record(true);
+    a.res_name = "UNL";
+    a.res_seq = 0;
+    a.i_code = std::string_view();
+    for (std::uint32_t idx = 0; idx < written.size(); ++idx) {
+      if (!written[idx]) atom_line(a, idx);
     }
   }
 };
@@ -112,7 +135,7 @@ std::string write_pdb(const Conformer& c) {
 
   std::string out;
   std::size_t bonds = t.connectivity ? t.connectivity->size() : 0;
-  out.reserve((atoms_in(c.amino_acids) + atoms_in(c.residues)) * 81 + bonds * 17);
+  out.reserve(std::max(n, atoms_in(c.amino_acids) + atoms_in(c.residues)) * 81 + bonds * 17);
   Writer w{t, labels, charges, chain, out};
 
   if (c.amino_acids && c.amino_acid_seq && c.amino_acid_seq_ids && c.amino_acid_labels) {
@@ -133,6 +156,7 @@ std::string write_pdb(const Conformer& c) {
     w.group_lines(lists, [&](std::size_t g) { return std::string_view(names[g]); },
                   *c.residue_seq_ids, c.residue_insertion_codes, true);
   }
+  w.ungrouped_lines();
 
   if (t.connectivity) {
     bool filter = c.amino_acids && !c.amino_acids->empty();

@@ -1,5 +1,6 @@
 // One conformer as PDB text: ATOM lines for amino-acid atoms, HETATM lines for residue atoms,
-// then CONECT lines for the bonds that do not join two amino-acid atoms.
+// HETATM lines of residue "UNL" for the atoms that no written group holds, then CONECT lines for
+// the bonds that do not join two amino-acid atoms.
 #pragma once
 
 #include <string>

@@ -224,12 +224,6 @@ TEST(PdbReader, AltLocAndFilters) {
   EXPECT_EQ(labels(ResidueNameSet{"HOH", "LIG"}, ResidueNameSet{"LIG"}), S{"O"});
   EXPECT_EQ(labels(ResidueNameSet{"hoh"}, std::nullopt), S{});
 
-  // Dropped atoms take no serial: CONECT records naming them fail.
-  EXPECT_EQ(error_of(text + "CONECT    5    6\n", std::nullopt, ResidueNameSet{"HOH"}),
-            "invalid connection for atom index 5, references and atom that does not exist");
-  EXPECT_EQ(error_of(text + "CONECT    3    2\n"),
-            "invalid connection for atom index 2, references and atom that does not exist");
-
   auto disordered = parse(read_data_file("disordered.pdb"));
   ASSERT_EQ(disordered.size(), 1u);
   EXPECT_EQ(disordered[0].topology.symbols.size(), 47u);  // 50 atoms, 3 at location "B"
@@ -275,6 +269,65 @@ TEST(PdbReader, ConectRules) {
   std::string dup = atom({5, "A", "LIG"}) + atom({3, "B", "LIG"}) + atom({5, "C", "LIG"}) +
                     "CONECT    5    3\n";
   EXPECT_EQ(*parse(dup)[0].topology.connectivity, (B{{0, 1, 1}}));
+}
+
+// Bonds to atom lines that the filters or the alternate-location rule left out go with them;
+// a serial that no atom line of the model carries still fails.
+TEST(PdbReader, ConectToLeftOutAtoms) {
+  // Serials 2 (location "B") and 4 (location "C") are always left out.
+  std::string text = atom({1, "N", "ALA", "A", 1, "", Element::N, "A"}) +
+                     atom({2, "N", "ALA", "A", 1, "", Element::N, "B"}) +
+                     atom({3, "CA", "ALA", "A", 1, "", Element::C}) +
+                     atom({4, "CB", "ALA", "A", 1, "", Element::C, "C"}) +
+                     atom({5, "O", "HOH", "A", 2, "", Element::O}) +
+                     atom({6, "C1", "LIG", "A", 3, "", Element::C});
+  using B = std::vector<Bond>;
+  const std::string kInvalid9 =
+      "invalid connection for atom index 9, references and atom that does not exist";
+  struct Case {
+    std::string conect;
+    std::optional<ResidueNameSet> keep, skip;
+    B bonds;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"CONECT    3    2    6\nCONECT    4    3\n", {}, {}, B{{1, 3, 1}}, ""},
+      // Repeats still raise the order past a left-out partner.
+      {"CONECT    3    6    2    6\n", {}, {}, B{{1, 3, 2}}, ""},
+      {"CONECT    5    6    1\nCONECT    6    3\n", {}, ResidueNameSet{"HOH"}, B{{1, 2, 1}},
+       ""},
+      {"CONECT    5    6    1\n", ResidueNameSet{"HOH", "ALA"}, {}, B{{0, 2, 1}}, ""},
+      {"CONECT    1    3    6\n", ResidueNameSet{}, {}, B{}, ""},
+      // No atom line carries 9, whether the other atom was left out or not.
+      {"CONECT    2    9\n", {}, {}, {}, kInvalid9},
+      {"CONECT    9    2\n", {}, {}, {}, kInvalid9},
+      {"CONECT    3    9\n", ResidueNameSet{"HOH"}, {}, {}, kInvalid9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.conect);
+    if (!k.error.empty()) {
+      EXPECT_EQ(error_of(text + k.conect, k.keep, k.skip), k.error);
+      continue;
+    }
+    auto cs = parse(text + k.conect, k.keep, k.skip);
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_EQ(*cs[0].topology.connectivity, k.bonds);
+  }
+
+  // File-level records: each model drops the bonds of its own left-out atoms.
+  std::string m1 = "MODEL        1\n" + atom({1, "A", "LIG"}) + atom({2, "B", "LIG"}) +
+                   atom({3, "C", "LIG"}) + "ENDMDL\n";
+  std::string m2 = "MODEL        2\n" + atom({1, "A", "LIG"}) +
+                   atom({2, "B", "LIG", "A", 1, "", Element::C, "B"}) + atom({3, "C", "LIG"}) +
+                   "ENDMDL\n";
+  auto models = parse(m1 + m2 + "CONECT    1    2    3\n");
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(*models[0].topology.connectivity, (B{{0, 1, 1}, {0, 2, 1}}));
+  EXPECT_EQ(*models[1].topology.connectivity, (B{{0, 1, 1}}));
+  // A serial that another model left out is no left-out atom of a model without that line.
+  std::string m3 = "MODEL        3\n" + atom({1, "A", "LIG"}) + "ENDMDL\n";
+  EXPECT_EQ(error_of(m2 + m3 + "CONECT    1    2\n"),
+            "invalid connection for atom index 2, references and atom that does not exist");
 }
 
 TEST(PdbReader, FileLevelConect) {
@@ -334,13 +387,13 @@ TEST(PdbReader, RealFiles) {
 
 TEST(PdbRoads, PdbToConformerAndBack) {
   std::string pdb =
-      "ATOM      1  N   GLY A   1       1.000   2.000     nan  1.00  0.00           N1+\n"
+      "ATOM      1  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N1+\n"
       "HETATM    2  O   HOH B   2       0.500   0.000   0.000  1.00  0.00           O  \n"
       "CONECT    1    2\n";
   std::string json = api::pdb_to_conformer(pdb, std::nullopt, std::nullopt);
   EXPECT_EQ(json,
             "[{\"topology\":{\"version\":\"V1\",\"symbols\":[\"N\",\"O\"],"
-            "\"geometry\":[1.0,2.0,null,0.5,0.0,0.0],\"connectivity\":[[0,1,1]],"
+            "\"geometry\":[1.0,2.0,3.0,0.5,0.0,0.0],\"connectivity\":[[0,1,1]],"
             "\"formal_charges\":[1,0],\"labels\":[\"N\",\"O\"],\"fragments\":[[0],[1]],"
             "\"fragment_formal_charges\":[1,0]},\"amino_acids\":[[0]],\"amino_acid_seq\":[\"GLY\"],"
             "\"amino_acid_seq_ids\":[1],\"amino_acid_insertion_codes\":[\"\"],"
@@ -353,7 +406,6 @@ TEST(PdbRoads, PdbToConformerAndBack) {
             29u);
   EXPECT_THROW(api::pdb_to_conformer("\n", std::nullopt, std::nullopt), PdbError);
 
-  pdb.replace(pdb.find("nan"), 3, "3.0");
   json = api::pdb_to_conformer(pdb, std::nullopt, std::nullopt);
   EXPECT_EQ(api::conformer_to_pdb(json.substr(1, json.size() - 2)),
             "ATOM      0  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N1+\n"

@@ -220,15 +220,9 @@ TEST(PdbRecordParse, Charges) {
 
 TEST(PdbRecordParse, Floats) {
   auto x_of = [](std::string_view text) { return atom_of(with(kAtom, 30, 38, text)).x; };
-  EXPECT_TRUE(std::isnan(x_of("nan")));
-  EXPECT_TRUE(std::isnan(x_of("-NaN")));
   EXPECT_EQ(x_of("1e3"), 1000.0f);
   EXPECT_EQ(x_of("1E+3"), 1000.0f);
   EXPECT_EQ(x_of("25e-1"), 2.5f);
-  EXPECT_EQ(x_of("INF"), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("Infinity"), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("-inf"), -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("+iNf"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(x_of(".5"), 0.5f);
   EXPECT_EQ(x_of("5."), 5.0f);
   EXPECT_EQ(x_of("+1.25"), 1.25f);
@@ -236,14 +230,39 @@ TEST(PdbRecordParse, Floats) {
   EXPECT_EQ(x_of("-.5E-1"), -0.05f);
   EXPECT_EQ(x_of("0001.5"), 1.5f);
   EXPECT_EQ(x_of("  1.5000"), 1.5f);
-  // Beyond the float range: an infinity; below it: zero, keeping the sign.
-  EXPECT_EQ(x_of("1e39"), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("-1e99999"), -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(x_of("3.5e38"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(x_of("3.4e38"), 3.4e38f);
+  // Below the float range: zero, keeping the sign.
   EXPECT_EQ(x_of("1e-50"), 0.0f);
   EXPECT_TRUE(std::signbit(x_of("-1e-50")));
   EXPECT_TRUE(std::signbit(x_of("-0.000")));
   EXPECT_EQ(x_of("1e-45"), std::numeric_limits<float>::denorm_min());
+
+  // Occupancy is not stored: the words and values beyond the float range are read there.
+  auto occupancy_of = [](std::string_view text) {
+    return atom_of(with(kAtom, 54, 60, text)).occupancy;
+  };
+  EXPECT_TRUE(std::isnan(occupancy_of("nan")));
+  EXPECT_TRUE(std::isnan(occupancy_of("-NaN")));
+  EXPECT_EQ(occupancy_of("INF"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(occupancy_of("-inf"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(occupancy_of("+iNf"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(occupancy_of("1e39"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(occupancy_of("3.5e38"), std::numeric_limits<float>::infinity());
+
+  // A coordinate that is no finite float is refused in its own columns.
+  for (std::size_t start : {30u, 38u, 46u}) {
+    for (std::string_view text :
+         {"nan", "-NaN", "INF", "Infinity", "-inf", "1e39", "-1e99999", "3.5e38"}) {
+      EXPECT_EQ(error_of(with(kAtom, start, start + 8, text)),
+                "expected float at 7:" + std::to_string(start) + "-" +
+                    std::to_string(start + 8))
+          << text;
+    }
+  }
+  // Fields are read left to right: x before a bad y, the serial before x.
+  EXPECT_EQ(error_of(with(with(kAtom, 30, 38, "nan"), 38, 46, "y")), "expected float at 7:30-38");
+  EXPECT_EQ(error_of(with(with(kAtom, 30, 38, "nan"), 6, 11, "x")), "expected int at 7:6-11");
+
   // Nearest float, ties to even: 16777217 lies halfway between two floats.
   EXPECT_EQ(x_of("16777217"), 16777216.0f);
   EXPECT_EQ(x_of("16777219"), 16777220.0f);

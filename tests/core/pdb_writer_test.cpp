@@ -60,6 +60,7 @@ TEST(PdbWriter, ExactLines) {
             "HETATM    3  O   HOH B  -7       4.500  -0.250 100.000  1.00  0.00           O  \n"
             "HETATM    4  C1  LIG B1000       6.000  -0.250 100.000  1.00  0.00           C  \n"
             "HETATM    5  CL1 LIG B1000       7.500  -0.250 100.000  1.00  0.00          Cl1-\n"
+            "HETATM    6  H   UNL A   0       9.000  -0.250 100.000  1.00  0.00           H  \n"
             "CONECT    3    4\n"
             "CONECT    4    5\n"
             "CONECT    2    6\n");
@@ -67,12 +68,17 @@ TEST(PdbWriter, ExactLines) {
 }
 
 TEST(PdbWriter, FieldSources) {
-  // Without amino-acid labels no ATOM line; HETATM and CONECT lines stay.
+  // Without amino-acid labels no ATOM line: the amino-acid atoms follow the residues as atoms of
+  // no group, in atom order.
   Conformer c = fixture();
   c.amino_acid_labels.reset();
   auto lines = lines_of(write_pdb(c));
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0].substr(0, 6), "HETATM");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0].substr(0, 27), "HETATM    3  O   HOH B  -7 ");
+  EXPECT_EQ(lines[3].substr(0, 27), "HETATM    0  N   UNL A   0 ");
+  EXPECT_EQ(lines[5].substr(0, 27), "HETATM    2  C   UNL A   0 ");
+  EXPECT_EQ(lines[6].substr(0, 27), "HETATM    6  H   UNL A   0 ");
+  EXPECT_EQ(lines[7], "CONECT    3    4");
   // Insertion codes: a missing list or entry is a blank column.
   c = fixture();
   c.amino_acid_insertion_codes = std::vector<std::string>{};
@@ -116,7 +122,7 @@ TEST(PdbWriter, FieldSources) {
 TEST(PdbWriter, Chains) {
   Conformer c = fixture();
   c.topology.connectivity.reset();
-  c.amino_acids = std::vector<IndexList>{{0, 1, 2, 3}};
+  c.amino_acids = std::vector<IndexList>{{0, 1, 2, 3, 4, 5, 6}};
   c.residues.reset();
   auto chains = [&] {
     std::string out;
@@ -124,11 +130,11 @@ TEST(PdbWriter, Chains) {
     return out;
   };
   c.subunits = std::vector<IndexList>{{0, 1}, {2}};
-  EXPECT_EQ(chains(), "AABA");
+  EXPECT_EQ(chains(), "AABAAAA");
   c.subunits = std::vector<IndexList>{{0}, {1}, {1}};
-  EXPECT_EQ(chains(), "ACAA");
+  EXPECT_EQ(chains(), "ACAAAAA");
   c.subunits.reset();
-  EXPECT_EQ(chains(), "AAAA");
+  EXPECT_EQ(chains(), "AAAAAAA");
   // The 27th subunit is "[", the 33rd "a", the 62nd "~"; then "A" again, one byte each.
   std::vector<IndexList> many(70);
   many[26] = {0};
@@ -136,7 +142,7 @@ TEST(PdbWriter, Chains) {
   many[61] = {2};
   many[62] = {3};
   c.subunits = many;
-  EXPECT_EQ(chains(), "[a~A");
+  EXPECT_EQ(chains(), "[a~AAAA");
   for (const std::string& line : lines_of(write_pdb(c))) EXPECT_EQ(line.size(), 80u);
 }
 
@@ -145,7 +151,7 @@ TEST(PdbWriter, Bonds) {
   // A peptide-style bond between two amino-acid atoms is left out, any other is written.
   c.topology.connectivity = std::vector<Bond>{{2, 0, 1}, {0, 3, 2}, {5, 4, 1}, {9, 10, 1}};
   auto lines = lines_of(write_pdb(c));
-  std::vector<std::string> conect(lines.begin() + 6, lines.end());
+  std::vector<std::string> conect(lines.begin() + 7, lines.end());
   EXPECT_EQ(conect, (std::vector<std::string>{"CONECT    0    3", "CONECT    5    4",
                                               "CONECT    9   10"}));
   // Without amino acids every bond is written.
@@ -153,7 +159,7 @@ TEST(PdbWriter, Bonds) {
   c.amino_acid_seq = std::vector<AminoAcid>{};
   c.amino_acid_seq_ids = std::vector<std::int32_t>{};
   c.amino_acid_labels = std::vector<Label>{};
-  EXPECT_EQ(lines_of(write_pdb(c)).size(), 3u + 4u);
+  EXPECT_EQ(lines_of(write_pdb(c)).size(), 7u + 4u);
 }
 
 TEST(PdbWriter, LigandFromSdfShape) {
@@ -185,6 +191,13 @@ TEST(PdbWriter, InternalFailures) {
   c.topology.geometry.pop_back();
   (*c.residues)[0].push_back(6);
   EXPECT_EQ(panic_of(c), "index out of bounds: the len is 20 but the index is 20");
+  // An atom of no group fails like any other atom line.
+  c = fixture();
+  c.topology.geometry.pop_back();
+  EXPECT_EQ(panic_of(c), "index out of bounds: the len is 20 but the index is 20");
+  c = fixture();
+  (*c.topology.labels)[6] = "HXYZW";
+  EXPECT_EQ(panic_of(c), "cannot format atom line: atom name \"HXYZW\" is longer than four bytes");
   c = fixture();
   (*c.topology.labels)[1] = "CAXYZ";
   EXPECT_EQ(panic_of(c), "cannot format atom line: atom name \"CAXYZ\" is longer than four bytes");
@@ -211,20 +224,45 @@ TEST(PdbWriter, ReadsBack) {
   EXPECT_EQ(back[0].amino_acids, crn[0].amino_acids);
   EXPECT_EQ(back[0].amino_acid_labels, crn[0].amino_acid_labels);
 
-  // A CONECT naming an atom in no group has no atom line to resolve against.
-  try {
-    parse_pdb(write_pdb(fixture()), std::nullopt, std::nullopt);
-    FAIL();
-  } catch (const PdbError& e) {
-    EXPECT_EQ(e.message(),
-              "invalid connection for atom index 6, references and atom that does not exist");
-  }
+  // The atom in no group has a line too, so its CONECT line resolves.
   Conformer f = fixture();
-  f.topology.connectivity->pop_back();
   auto again = parse_pdb(write_pdb(f), std::nullopt, std::nullopt);
   ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(*again[0].topology.connectivity, (std::vector<Bond>{{3, 4, 1}, {4, 5, 1}}));
-  EXPECT_EQ(*again[0].topology.formal_charges, (std::vector<std::int32_t>{1, 0, 0, 0, 0, -1}));
+  EXPECT_EQ(again[0].topology.symbols, f.topology.symbols);
+  EXPECT_EQ(again[0].topology.geometry, f.topology.geometry);
+  EXPECT_EQ(again[0].topology.labels, f.topology.labels);
+  EXPECT_EQ(again[0].topology.formal_charges, f.topology.formal_charges);
+  EXPECT_EQ(*again[0].topology.connectivity, (std::vector<Bond>{{2, 6, 1}, {3, 4, 1}, {4, 5, 1}}));
+  // Its chain "A" sorts before the ligand's "B".
+  EXPECT_EQ(*again[0].residue_seq, (std::vector<std::string>{"UNL", "HOH", "LIG"}));
+}
+
+TEST(PdbWriter, AtomsOfNoGroup) {
+  // A document made by hand, without any group: every atom still gets its line, chain and
+  // charge by the rules of every other line.
+  Conformer c;
+  c.topology.symbols = {Element::C, Element::O, Element::Zn};
+  c.topology.geometry = {0, 0, 0, 1.25f, 0, 0, -3, 2, 1};
+  c.topology.labels = std::vector<std::string>{"C1", "O1"};
+  c.topology.formal_charges = std::vector<std::int32_t>{0, -1, 2};
+  c.topology.connectivity = std::vector<Bond>{{0, 1, 2}};
+  c.subunits = std::vector<IndexList>{{1}, {2}};
+  EXPECT_EQ(write_pdb(c),
+            "HETATM    0  C1  UNL A   0       0.000   0.000   0.000  1.00  0.00           C  \n"
+            "HETATM    1  O1  UNL A   0       1.250   0.000   0.000  1.00  0.00           O1-\n"
+            "HETATM    2  Zn  UNL B   0      -3.000   2.000   1.000  1.00  0.00          Zn2+\n"
+            "CONECT    0    1\n");
+  // An atom listed in groups keeps the lines it has, and gets no other.
+  c.residues = std::vector<IndexList>{{2, 2}};
+  c.residue_seq = std::vector<std::string>{"ZN"};
+  c.residue_seq_ids = std::vector<std::int32_t>{7};
+  c.residue_labels = std::vector<Label>{{0, "7"}};
+  auto lines = lines_of(write_pdb(c));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].substr(0, 26), "HETATM    2  Zn   ZN B   7");
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2].substr(0, 26), "HETATM    0  C1  UNL A   0");
+  EXPECT_EQ(lines[3].substr(0, 26), "HETATM    1  O1  UNL A   0");
 }
 
 }  // namespace

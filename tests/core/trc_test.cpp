@@ -170,12 +170,13 @@ TEST(PdbToTrc, Road) {
 
   EXPECT_EQ(road_error(""), "No conformer data found in the array");
   EXPECT_EQ(road_error("REMARK only\n"), "No conformer data found in the array");
+  // A coordinate that is no finite float is the PDB text's error, not the document's.
   EXPECT_EQ(road_error(atom_line(1, "N", "GLY", 1, "     nan   2.000   3.000")),
-            "Failed to deserialize Conformer: invalid type: null, expected f32");
+            "expected float at 1:30-38");
   // Only the first model is converted, but every model is read.
   EXPECT_EQ(road_error("MODEL        1\n" + model1 + "ENDMDL\nMODEL        2\n" +
                        atom_line(1, "N", "GLY", 1, "     inf   2.000   3.000") + "ENDMDL\n"),
-            "no error");
+            "expected float at 6:30-38");
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ AMINO_ACIDS = frozenset(
     "GLY ALA VAL LEU ILE PRO SER THR ASN GLN CYS CYD CYX MET PHE TYR TYD TRP ASP ASH GLU GLH "
     "HIS HIN HID HIE HIP LYS LYD LYN ARG ARN HYP ACE NME NMA UNK".split())
 
+STANDARD_AMINO_ACIDS = frozenset(
+    "ALA ARG ASN ASP CYS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL".split())
+
 # Files whose CONECT records name serials that no atom carries.
 REFUSED = {
     "1a8o.pdb": "invalid connection for atom index 1, references and atom that does not exist",
@@ -68,16 +71,22 @@ def conect_serials(line):
     return serials
 
 
-def resolve(listings, serials):
-    """Bond listings against one model's serials: {(ia, ib): order} in first-recorded form."""
+def resolve(listings, serials, dropped):
+    """Bond listings against one model's serials: {(ia, ib): order} in first-recorded form.
+    A listing that names an atom line the reader left out (its serial in dropped) is skipped."""
     recorded = {}
     for a, b in listings:
         pair = []
         for serial in (a, b):
-            if serial not in serials:
+            if serial in serials:
+                pair.append(serials.index(serial))
+            elif serial in dropped:
+                pair.append(None)
+            else:
                 raise ExpectedError(f"invalid connection for atom index {serial}, "
                                     "references and atom that does not exist")
-            pair.append(serials.index(serial))
+        if None in pair:
+            continue
         ia, ib = pair
         if (ib, ia) in recorded:
             continue
@@ -122,7 +131,8 @@ def expected_conformers(text, keep=None, skip=None):
         aa, aa_seq, aa_ids, aa_codes, aa_labels = lists(True)
         res, res_seq, res_ids, res_codes, res_labels = lists(False)
         charges = [atom["charge"] for atom in atoms]
-        bonds = bonds_of(resolve(listings, serials))
+        dropped = set(model["dropped"])
+        bonds = bonds_of(resolve(listings, serials, dropped))
         document = {
             "topology": {
                 "version": "V1",
@@ -141,7 +151,7 @@ def expected_conformers(text, keep=None, skip=None):
             "subunits": [chains[chain] for chain in sorted(chains)],
             "_own_bonds": len(bonds),
         }
-        result.append((document, serials))
+        result.append((document, serials, dropped))
 
     for line in text_lines(text):
         assert len(line) >= 6 or line in ("END", "TER"), repr(line)
@@ -149,7 +159,7 @@ def expected_conformers(text, keep=None, skip=None):
         record = line[:6]
         if record in ("ATOM  ", "HETATM", "MODEL "):
             if model is None:
-                model = {"atoms": [], "listings": []}
+                model = {"atoms": [], "listings": [], "dropped": []}
             if record == "MODEL ":
                 continue
             res_name = line[17:20].strip()
@@ -157,6 +167,7 @@ def expected_conformers(text, keep=None, skip=None):
             if (keep is not None and res_name not in keep
                     or skip is not None and res_name in skip
                     or alt_loc not in ("", "A")):
+                model["dropped"].append(int(line[6:11]))
                 continue
             model["atoms"].append({
                 "serial": int(line[6:11]),
@@ -179,9 +190,9 @@ def expected_conformers(text, keep=None, skip=None):
             model = None
     if model is not None:
         close()
-    for document, serials in result:
-        document["topology"]["connectivity"] += bonds_of(resolve(file_listings, serials))
-    return [document for document, _ in result]
+    for document, serials, dropped in result:
+        document["topology"]["connectivity"] += bonds_of(resolve(file_listings, serials, dropped))
+    return [document for document, _, _ in result]
 
 
 def atom_line(serial, name, res_name, chain, res_seq, x, y, z, element, charge="",
@@ -218,8 +229,23 @@ MIXED = "\r\n".join([
     "END",
 ]) + "\r\n"
 
+# A ligand with two alternate locations and CONECT records for both, as archive files list them.
+ALTERNATE_LIGAND = "\n".join([
+    atom_line(1, "C1", "LIG", "A", 1, "0.0", "0.0", "0.0", "C", alt="A", record="HETATM"),
+    atom_line(2, "C1", "LIG", "A", 1, "0.0", "0.5", "0.0", "C", alt="B", record="HETATM"),
+    atom_line(3, "O1", "LIG", "A", 1, "1.2", "0.0", "0.0", "O", alt="A", record="HETATM"),
+    atom_line(4, "O1", "LIG", "A", 1, "1.2", "0.5", "0.0", "O", alt="B", record="HETATM"),
+    atom_line(5, "N1", "LIG", "A", 1, "-1.2", "0.0", "0.0", "N", record="HETATM"),
+    "CONECT    1    3    5",
+    "CONECT    2    4    5",
+    "CONECT    3    1",
+    "CONECT    4    2",
+    "CONECT    5    1    2",
+]) + "\n"
+
 SYNTHETIC = {
     "empty": "",
+    "alternate ligand": ALTERNATE_LIGAND,
     "remarks only": "REMARK   1 NOTHING\nREMARK   2\n",
     "empty model": "MODEL        1\nENDMDL\n",
     "mixed": MIXED,
@@ -307,6 +333,12 @@ class ReadTest(unittest.TestCase):
                          [f32(-11.875), f32(3.333), f32(1000.001)])
         self.assertEqual(second["topology"]["connectivity"], [[0, 1, 1]])
 
+    def test_alternate_ligand(self):
+        # Location "B" is left out together with its bonds; "A" keeps its own.
+        doc, = json.loads(vyr_py.pdb_to_conformer(ALTERNATE_LIGAND))
+        self.assertEqual(doc["topology"]["labels"], ["C1", "O1", "N1"])
+        self.assertEqual(doc["topology"]["connectivity"], [[0, 1, 1], [0, 2, 1]])
+
     def test_residue_filters(self):
         cases = [
             ("2beg.pdb", set(), None),
@@ -318,6 +350,10 @@ class ReadTest(unittest.TestCase):
             ("1d3z.pdb", {"GLY", "ala"}, None),  # names match with letter case
             ("1crn.pdb", None, {"CYS"}),  # its CONECT records name the dropped atoms
             ("1crn.pdb", {"CYS"}, set()),
+            ("4tna.pdb", STANDARD_AMINO_ACIDS, None),  # no amino acid: every bond goes
+            ("4tna.pdb", None, {"HOH"}),
+            ("2beg.pdb", STANDARD_AMINO_ACIDS, None),
+            ("disordered.pdb", STANDARD_AMINO_ACIDS, {"GLY"}),
         ]
         for name, keep, skip in cases:
             with self.subTest(file=name, keep=keep, skip=skip):
@@ -329,10 +365,18 @@ class ReadTest(unittest.TestCase):
         self.assertEqual(empty[0]["subunits"], [])
         text = read_data("1crn.pdb")
         self.assertEqual(vyr_py.pdb_to_conformer(text, None, set()), vyr_py.pdb_to_conformer(text))
-        with self.assertRaises(RuntimeError) as caught:
-            vyr_py.pdb_to_conformer(text, skip_residues={"CYS"})
-        self.assertEqual(caught.exception.args, (
-            "invalid connection for atom index 20, references and atom that does not exist",))
+        # The disulfide bonds go with the cysteines; the rest of the protein reads.
+        no_cys, = json.loads(vyr_py.pdb_to_conformer(text, skip_residues={"CYS"}))
+        self.assertEqual(no_cys["topology"]["connectivity"], [])
+        self.assertEqual(len(no_cys["amino_acids"]), 40)
+        trna, = json.loads(vyr_py.pdb_to_conformer(read_data("4tna.pdb"), STANDARD_AMINO_ACIDS))
+        self.assertEqual(trna["topology"]["symbols"], [])
+        self.assertEqual(trna["topology"]["connectivity"], [])
+        # Serials that no atom line carries are refused whatever the filters.
+        for keep, skip in ((STANDARD_AMINO_ACIDS, None), (None, {"HOH"}), (set(), None)):
+            with self.assertRaises(RuntimeError) as caught:
+                vyr_py.pdb_to_conformer(read_data("1a8o.pdb"), keep, skip)
+            self.assertEqual(caught.exception.args, (REFUSED["1a8o.pdb"],))
 
     def test_line_errors(self):
         good = atom_line(1, "N", "GLY", "A", 1, "1.0", "2.0", "3.0", "N")
@@ -343,6 +387,9 @@ class ReadTest(unittest.TestCase):
             (good[:76] + "  \n", "invalid symbol "),
             (good[:76] + "XX\n", "invalid symbol XX"),
             (good[:78] + "--\n", "expected int at 1:78-80"),
+            (good.replace("     1.0     2.0", "     nan     2.0") + "\n", "expected float at 1:30-38"),
+            (good.replace("     2.0", "    -inf") + "\n", "expected float at 1:38-46"),
+            (good.replace("     3.0", "    1e39") + "\n", "expected float at 1:46-54"),
             (good + "\nCONECT    1  abc\n", "expected int at 2:11-16"),
             (good + "\nCONECT    1   99\n", "invalid connection for atom index 99, "
                                              "references and atom that does not exist"),
@@ -363,13 +410,42 @@ class WriteTest(unittest.TestCase):
     def test_round_trip(self):
         texts = {name: read_data(name) for name in PDB_FILES if name not in REFUSED}
         texts["mixed"] = MIXED
+        texts["alternate ligand"] = ALTERNATE_LIGAND
         for name, text in texts.items():
-            for model, original in enumerate(json.loads(vyr_py.pdb_to_conformer(text))[:2]):
-                with self.subTest(file=name, model=model):
-                    self.check_round_trip(original)
+            for keep, skip in ((None, None), (STANDARD_AMINO_ACIDS, None), (None, {"HOH"})):
+                docs = json.loads(vyr_py.pdb_to_conformer(text, keep, skip))
+                for model, original in enumerate(docs[:2]):
+                    with self.subTest(file=name, keep=keep, skip=skip, model=model):
+                        self.check_round_trip(original)
+
+    def test_atoms_of_no_group(self):
+        # A document made by hand: no groups, a bond to an ungrouped atom beside a ligand.
+        doc = {"topology": {"symbols": ["C", "O", "Zn", "C"],
+                            "geometry": [0, 0, 0, 1.25, 0, 0, 3, 2, 1, -1, -1, -1],
+                            "connectivity": [[0, 1, 2], [1, 3, 1]],
+                            "formal_charges": [0, -1, 2, 0], "labels": ["C1", "O1", "ZN", "C2"]},
+               "residues": [[3]], "residue_seq": ["LIG"], "residue_seq_ids": [4],
+               "residue_labels": [[0, "4"]]}
+        pdb = vyr_py.conformer_to_pdb(json.dumps(doc))
+        self.assertEqual(pdb.split("\n")[:3], [
+            "HETATM    3  C2  LIG A   4      -1.000  -1.000  -1.000  1.00  0.00           C  ",
+            "HETATM    0  C1  UNL A   0       0.000   0.000   0.000  1.00  0.00           C  ",
+            "HETATM    1  O1  UNL A   0       1.250   0.000   0.000  1.00  0.00           O1-",
+        ])
+        back, = json.loads(vyr_py.pdb_to_conformer(pdb))
+        top = back["topology"]
+        self.assertEqual(top["symbols"], ["C", "C", "O", "Zn"])
+        self.assertEqual(top["formal_charges"], [0, 0, -1, 2])
+        self.assertEqual(top["connectivity"], [[1, 2, 1], [0, 2, 1]])
+        self.assertEqual(back["residue_seq"], ["UNL", "LIG"])
+        self.assertEqual(vyr_py.conformer_to_pdb(json.dumps({"topology": {
+            "symbols": [], "geometry": []}})), "")
 
     def check_round_trip(self, original):
         pdb = vyr_py.conformer_to_pdb(json.dumps(original))
+        if not original["topology"]["symbols"]:
+            self.assertEqual(pdb, "")
+            return
         lines = pdb.split("\n")
         self.assertEqual(lines.pop(), "")
         atom_lines = [line for line in lines if line[:6] in ("ATOM  ", "HETATM")]

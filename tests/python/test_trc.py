@@ -151,22 +151,20 @@ class PdbToTrcTest(unittest.TestCase):
                 self.assertIs(type(caught.exception), RuntimeError)
                 self.assertEqual(caught.exception.args, ("No conformer data found in the array",))
 
-    def test_non_finite_coordinate_in_the_first_model(self):
+    def test_non_finite_coordinate(self):
+        # The PDB text's own error, in the first model or a later one.
         good = atom_line(1, "N", "GLY", 1, ("1.0", "2.0", "3.0"))
-        for bad in ["nan", "inf", "-inf"]:
+        for bad in ["nan", "inf", "-inf", "1e39"]:
             line = atom_line(1, "N", "GLY", 1, (bad, "2.0", "3.0"))
-            with self.subTest(bad):
-                documents = json.loads(vyr_py.pdb_to_conformer(line + "\n"))
-                self.assertEqual(documents[0]["topology"]["geometry"], [None, 2.0, 3.0])
-                with self.assertRaises(RuntimeError) as caught:
-                    vyr_py.pdb_to_trc(line + "\n")
-                self.assertEqual(caught.exception.args, (
-                    "Failed to deserialize Conformer: invalid type: null, expected f32",))
-                # In a later model it does no harm.
-                two = "\n".join(["MODEL        1", good, "ENDMDL", "MODEL        2", line,
-                                 "ENDMDL", ""])
-                trc = json.loads(vyr_py.pdb_to_trc(two))
-                self.assertEqual(trc["topology"]["geometry"], [1.0, 2.0, 3.0])
+            two = "\n".join(["MODEL        1", good, "ENDMDL", "MODEL        2", line,
+                             "ENDMDL", ""])
+            for text, number in ((line + "\n", 1), (two, 5)):
+                with self.subTest(bad=bad, line=number):
+                    for function in (vyr_py.pdb_to_conformer, vyr_py.pdb_to_trc):
+                        with self.assertRaises(RuntimeError) as caught:
+                            function(text)
+                        self.assertEqual(caught.exception.args,
+                                         (f"expected float at {number}:30-38",))
 
     def test_reader_errors_pass_unchanged(self):
         text = atom_line(1, "N", "GLY", 1, ("1.0", "2.0", "3.0")) + "\nCONECT    1    7\n"
