@@ -414,7 +414,7 @@ class WriteTest(unittest.TestCase):
         for name, text in texts.items():
             for keep, skip in ((None, None), (STANDARD_AMINO_ACIDS, None), (None, {"HOH"})):
                 docs = json.loads(vyr_py.pdb_to_conformer(text, keep, skip))
-                for model, original in enumerate(docs[:2]):
+                for model, original in enumerate(docs):
                     with self.subTest(file=name, keep=keep, skip=skip, model=model):
                         self.check_round_trip(original)
 
