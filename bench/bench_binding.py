@@ -116,8 +116,8 @@ def large_pdb(data_dir, target_atoms):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data-dir", default=os.environ.get(
-        "VYR_DATA_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                     "shared", "data")))
+        "VYR_DATA_DIR",
+        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")))
     parser.add_argument("--atoms", type=int, default=1_000_000,
                         help="atoms of the large PDB text (default 1,000,000)")
     parser.add_argument("--concat-atoms", type=int, default=500_000,
@@ -149,14 +149,19 @@ def main():
     documents = vyr_py.pdb_to_conformer(pdb)
     ns = best_ns(lambda: vyr_py.pdb_to_conformer(pdb), repeats)
     rows.append((f"pdb_to_conformer {atoms:,} atoms", "in", len(pdb), ns))
-    # One model: the array holds exactly one document.
-    document = documents[1:-1]
     del documents
-    written = vyr_py.conformer_to_pdb(document)
-    ns = best_ns(lambda: vyr_py.conformer_to_pdb(document), repeats)
-    rows.append((f"conformer_to_pdb {atoms:,} atoms", "out", len(written), ns))
-    if written.count("\n") != atoms:
-        sys.exit(f"conformer_to_pdb wrote {written.count(chr(10))} lines for {atoms} atoms")
+    # PDB text holds at most 100,000 atoms: the writer gets the atoms in documents of that size.
+    lines = pdb.splitlines(keepends=True)
+    block = 100_000
+    documents = [vyr_py.pdb_to_conformer("".join(lines[i:i + block]))[1:-1]
+                 for i in range(0, len(lines), block)]
+    written = [vyr_py.conformer_to_pdb(d) for d in documents]
+    ns = best_ns(lambda: [vyr_py.conformer_to_pdb(d) for d in documents], repeats)
+    rows.append((f"conformer_to_pdb {len(documents)} x {block:,} atoms", "out",
+                 sum(map(len, written)), ns))
+    lines_written = sum(text.count("\n") for text in written)
+    if lines_written != atoms:
+        sys.exit(f"conformer_to_pdb wrote {lines_written} lines for {atoms} atoms")
 
     print(f"Throughput (best of {repeats})")
     print(f"  {'call':<36}{'text':>5}{'MB':>9}{'ms':>10}{'MB/s':>9}")

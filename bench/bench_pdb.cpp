@@ -1,5 +1,5 @@
 // PDB reading and writing on a text of about a million atoms made from the atom lines of a real
-// NMR entry, repeated with fresh serials and residue numbers.
+// NMR entry, repeated with fresh serials and residue numbers; written in blocks of 100,000 atoms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,6 +67,36 @@ const std::string& big_text() {
   return text;
 }
 
+// PDB text holds at most 100,000 atoms (five-column serials), so the writers get the big text's
+// atoms as documents of 100,000 atoms each.
+constexpr std::size_t kBlockAtoms = 100000;
+
+const std::vector<vyr::Conformer>& blocks() {
+  static const std::vector<vyr::Conformer> documents = [] {
+    std::vector<vyr::Conformer> out;
+    const std::string& text = big_text();
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = start;
+      for (std::size_t n = 0; n < kBlockAtoms && end < text.size(); ++n) {
+        end = text.find('\n', end) + 1;
+      }
+      auto c = vyr::parse_pdb(std::string_view(text).substr(start, end - start), std::nullopt,
+                              std::nullopt);
+      out.push_back(std::move(c.at(0)));
+      start = end;
+    }
+    return out;
+  }();
+  return documents;
+}
+
+std::size_t atoms_of(const std::vector<vyr::Conformer>& documents) {
+  std::size_t n = 0;
+  for (const vyr::Conformer& c : documents) n += c.topology.symbols.size();
+  return n;
+}
+
 void report(benchmark::State& state, std::size_t bytes, std::size_t atoms) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["atoms/s"] = benchmark::Counter(
@@ -85,15 +115,17 @@ void BM_ParsePdb(benchmark::State& state) {
 }
 
 void BM_WritePdb(benchmark::State& state) {
-  auto conformers = vyr::parse_pdb(big_text(), std::nullopt, std::nullopt);
-  const vyr::Conformer& c = conformers.at(0);
+  const std::vector<vyr::Conformer>& documents = blocks();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = vyr::write_pdb(c);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes = 0;
+    for (const vyr::Conformer& c : documents) {
+      std::string out = vyr::write_pdb(c);
+      bytes += out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
   }
-  report(state, bytes, c.topology.symbols.size());
+  report(state, bytes, atoms_of(documents));
 }
 
 // PDB text in, conformer JSON out: the whole pdb_to_conformer road.
@@ -111,20 +143,24 @@ void BM_PdbToConformer(benchmark::State& state) {
   state.counters["out_MB"] = static_cast<double>(kept.size()) / 1e6;
 }
 
-// Conformer JSON in, PDB text out: the whole conformer_to_pdb road (bytes counted are PDB out).
+// Conformer JSON in, PDB text out: the whole conformer_to_pdb road (bytes counted are PDB out),
+// one call per block.
 void BM_ConformerToPdb(benchmark::State& state) {
-  auto conformers = vyr::parse_pdb(big_text(), std::nullopt, std::nullopt);
-  const std::string json = conformers.at(0).to_json();
+  std::vector<std::string> jsons;
+  for (const vyr::Conformer& c : blocks()) jsons.push_back(c.to_json());
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = vyr::api::conformer_to_pdb(json);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes = 0;
+    for (const std::string& json : jsons) {
+      std::string out = vyr::api::conformer_to_pdb(json);
+      bytes += out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
   }
-  report(state, bytes, conformers.at(0).topology.symbols.size());
+  report(state, bytes, atoms_of(blocks()));
   std::string kept;
   state.counters["call_peak_MB"] =
-      bench::call_peak_mb([&] { kept = vyr::api::conformer_to_pdb(json); });
+      bench::call_peak_mb([&] { kept = vyr::api::conformer_to_pdb(jsons.at(0)); });
   state.counters["out_MB"] = static_cast<double>(kept.size()) / 1e6;
 }
 

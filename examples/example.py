@@ -8,7 +8,7 @@ import sys
 
 import vyr_py
 
-DEFAULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "data", "1crn.pdb")
+DEFAULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "1crn.pdb")
 
 
 def main() -> None:

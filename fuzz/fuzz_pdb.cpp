@@ -32,19 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const vyr::PdbError& e) {
     if (e.message().empty()) std::abort();
   }
-  // The reader's documents are complete and in range: writing them cannot fail, their JSON
-  // reads back, and their PDB text reads back with every atom when the coordinates fit their
-  // eight columns.
+  // The reader's documents are complete and in range: their JSON reads back, and their PDB text
+  // either reads back with every atom or is refused for a value that its columns cannot hold.
   for (const vyr::Conformer& c : conformers) {
-    bool fits = true;
     for (float v : c.topology.geometry) {
       if (!std::isfinite(v)) std::abort();
-      fits = fits && v > -999.0f && v < 9999.0f;
     }
     std::string json = c.to_json();
     (void)vyr::Conformer::from_json(json);
-    std::string pdb = vyr::write_pdb(c);
-    if (!fits) continue;
+    std::string pdb;
+    try {
+      pdb = vyr::write_pdb(c);
+    } catch (const vyr::Error& e) {
+      if (e.message().find("does not fit in") == std::string::npos) std::abort();
+      continue;
+    }
     std::vector<vyr::Conformer> back = vyr::parse_pdb(pdb, std::nullopt, std::nullopt);
     std::vector<vyr::Element> want = c.topology.symbols;
     std::vector<vyr::Element> got;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes a small seed corpus for fuzz_pdb into the directory given, cut at run time from the
-# shared data files (directory as the second argument).
+# real data files (directory as the second argument, else the project's tests/data).
 set -eu
 dir=$1
-data=${2:-$(dirname "$0")/../../shared/data}
+data=${2:-$(dirname "$0")/../tests/data}
 mkdir -p "$dir"
 head -c 4000 "$data/1crn.pdb" > "$dir/crn_head"
 { awk '/^(ATOM|HETATM)/ && n++ < 20' "$data/1crn.pdb"

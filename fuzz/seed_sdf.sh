@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes a small seed corpus for fuzz_sdf into the directory given, cut at run time from the
-# shared data files (VYR_DATA_DIR, else ../shared/data beside the project).
+# real data files (VYR_DATA_DIR, else the project's tests/data).
 set -euo pipefail
 dir=$1
-data=${VYR_DATA_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/shared/data}
+data=${VYR_DATA_DIR:-$(cd "$(dirname "$0")/.." && pwd)/tests/data}
 mkdir -p "$dir"
 # Record k (from 1) of a file, with its "$$$$" line.
 record() { awk -v k="$2" 'n == k - 1 { print } /^\$\$\$\$$/ { n++ }' "$data/$1"; }

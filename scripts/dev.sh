@@ -51,7 +51,7 @@ case "${1:-}" in
       seeds="$work/$name-seeds"
       mkdir -p "$seeds" "$work/$name-corpus"
       seed_script="fuzz/seed_${name#fuzz_}.sh"
-      [ -x "$seed_script" ] && "$seed_script" "$seeds" "$root/../shared/data"
+      [ -x "$seed_script" ] && "$seed_script" "$seeds" "$root/tests/data"
       echo "-- $name"
       "build-fuzz/$name" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
         -print_final_stats=1 "$work/$name-corpus" "$seeds" 2>&1 | tail -n 4

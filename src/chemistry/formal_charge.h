@@ -20,9 +20,6 @@ namespace vyr {
 // output and ends in an internal failure showing the BadTerminusError.
 void set_formal_charges(Conformer& conformer);
 
-// The charge that stands for a charge the templates do not give.
-inline constexpr std::int8_t kNoTemplateCharge = -128;
-
 struct AtomCharge {
   std::uint32_t atom;
   std::int8_t charge;

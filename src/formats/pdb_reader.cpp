@@ -259,7 +259,7 @@ class ModelBuilder {
     atom_group_.push_back(g);
   }
 
-  // An atom line that the filters left out: CONECT records may still name it.
+  // An atom line that the reader left out: CONECT records may still name it.
   void add_dropped(std::uint32_t serial) { dropped_.push_back(serial); }
 
   void add_listing(Listing l) { listings_.push_back(l); }

@@ -275,10 +275,9 @@ char* put_int(char* p, std::int64_t v, std::size_t width) {
 // Room for any fixed text of a float with up to 3 decimals.
 constexpr std::size_t kMaxFixed = 64;
 
-// Fixed-point text rounded from the float's exact value, ties to even.
-char* put_fixed(char* p, float v, int decimals, std::size_t width) {
-  char buf[kMaxFixed];
-  char* end = buf + sizeof buf;
+// Fixed-point text rounded from the float's exact value, ties to even; it lies in buf.
+std::string_view fixed_view(float v, int decimals, char (&buf)[kMaxFixed]) {
+  char* end = buf + kMaxFixed;
   char* b;
   double scale = decimals == 3 ? 1000.0 : 100.0;
   // A float times 1000 or 100 is exact in a double, so rounding that product is exact too.
@@ -300,9 +299,14 @@ char* put_fixed(char* p, float v, int decimals, std::size_t width) {
     b = buf;
     end = r.ptr;
   }
-  std::size_t n = static_cast<std::size_t>(end - b);
-  if (n < width) p = spaces(p, width - n);
-  return put(p, std::string_view(b, n));
+  return std::string_view(b, static_cast<std::size_t>(end - b));
+}
+
+char* put_fixed(char* p, float v, int decimals, std::size_t width) {
+  char buf[kMaxFixed];
+  std::string_view text = fixed_view(v, decimals, buf);
+  if (text.size() < width) p = spaces(p, width - text.size());
+  return put(p, text);
 }
 
 template <class Text>
@@ -315,6 +319,11 @@ std::string_view sv(const std::optional<Text>& t) {
 }
 
 }  // namespace
+
+std::string fixed_text(float v, int decimals) {
+  char buf[kMaxFixed];
+  return std::string(fixed_view(v, decimals, buf));
+}
 
 std::string PdbError::message() const {
   struct Visitor {

@@ -160,6 +160,9 @@ struct PdbRecord {
 template <class Text>
 bool append_atom_line(std::string& out, const BasicPdbAtom<Text>& atom);
 
+// Fixed-point text of v with 2 or 3 decimals, as an atom line writes it, without padding.
+std::string fixed_text(float v, int decimals);
+
 // "CONECT" and the serials; 2 to 4 of them, else an internal failure.
 void append_conect_line(std::string& out, const std::uint32_t* serials, std::size_t count);
 

@@ -1,7 +1,9 @@
 #include "formats/pdb_writer.h"
 
 #include <algorithm>
+#include <string>
 
+#include "base/error.h"
 #include "base/panic.h"
 #include "formats/pdb_record.h"
 
@@ -19,27 +21,68 @@ std::string_view chain_char(std::uint32_t subunit) {
   return kChainChars.substr(subunit % kChainChars.size(), 1);
 }
 
-// Which atoms lie in some amino acid; indices past the topology are kept aside.
-class AtomSet {
- public:
-  AtomSet(const std::vector<IndexList>& lists, std::size_t atoms) : in_(atoms, 0) {
-    for (const IndexList& list : lists) {
-      for (std::uint32_t i : list) {
-        if (i < atoms) in_[i] = 1;
-        else beyond_.push_back(i);
-      }
-    }
-    std::sort(beyond_.begin(), beyond_.end());
-  }
-  bool contains(std::uint32_t i) const {
-    if (i < in_.size()) return in_[i] != 0;
-    return std::binary_search(beyond_.begin(), beyond_.end(), i);
-  }
+// What an atom line refuses: text that would move the later columns or end the line early, so
+// that the reader would refuse the text or read other values from it.
+constexpr std::uint32_t kSerialLimit = 100000;
 
- private:
-  std::vector<std::uint8_t> in_;
-  std::vector<std::uint32_t> beyond_;
-};
+[[noreturn]] void refuse(std::uint32_t idx, const std::string& what) {
+  throw MessageError("atom " + std::to_string(idx) + ": " + what);
+}
+
+bool plain_text(std::string_view s) {
+  for (char ch : s) {
+    if (ch == '\n' || static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The fault of a group's own fields, or the empty text; every atom line of the group shares it.
+std::string group_fault(std::string_view res_name, std::int32_t res_seq, std::string_view i_code) {
+  if (!plain_text(res_name)) return "residue name is not ASCII text without line ends";
+  if (res_name.size() > 3) {
+    return "residue name " + std::string(res_name) + " does not fit in 3 columns";
+  }
+  if (res_seq < -999 || res_seq > 9999) {
+    return "residue number " + std::to_string(res_seq) + " does not fit in 4 columns";
+  }
+  if (!plain_text(i_code)) return "insertion code is not ASCII text without line ends";
+  if (i_code.size() > 1) {
+    return "insertion code " + std::string(i_code) + " does not fit in 1 column";
+  }
+  return {};
+}
+
+// Inside this range the three-decimal text has at most eight bytes; outside it, the text decides.
+bool surely_fits(float v) { return v >= -999.0f && v <= 9999.0f; }
+
+void check_coordinate(std::uint32_t idx, const char* axis, float v) {
+  if (surely_fits(v)) return;
+  std::string text = fixed_text(v, 3);
+  if (text.size() > 8) refuse(idx, std::string(axis) + " " + text + " does not fit in 8 columns");
+}
+
+// Every field of a line that the quick test doubts, in column order: the first that cannot be
+// written ends the call.
+[[gnu::cold, gnu::noinline]] void check_line(const PdbAtomView& a, std::uint32_t idx,
+                                             const std::string& group) {
+  if (idx >= kSerialLimit) {
+    refuse(idx, "serial " + std::to_string(idx) + " does not fit in 5 columns");
+  }
+  if (!plain_text(a.name)) refuse(idx, "atom name is not ASCII text without line ends");
+  if (a.name.size() > 4) {
+    panic("cannot format atom line: atom name \"" + std::string(a.name) +
+          "\" is longer than four bytes");
+  }
+  if (!group.empty()) refuse(idx, group);
+  check_coordinate(idx, "x", a.x);
+  check_coordinate(idx, "y", a.y);
+  check_coordinate(idx, "z", a.z);
+  if (a.charge <= -10 || a.charge >= 10) {
+    std::int64_t c = a.charge;
+    refuse(idx, "charge " + std::to_string(c < 0 ? -c : c) + (c < 0 ? "-" : "+") +
+                    " does not fit in 2 columns");
+  }
+}
 
 struct Writer {
   const Topology& t;
@@ -49,10 +92,10 @@ struct Writer {
   std::string& out;
   // Atoms that have a line; the rest get one of their own at the end.
   std::vector<std::uint8_t> written = std::vector<std::uint8_t>(t.symbols.size(), 0);
+  std::string fault = {};  // of the current group's fields
 
   // The atom's own fields onto a record that holds its group's.
   void atom_line(PdbAtomView& a, std::uint32_t idx) {
-    a.serial = idx;
     if (labels && idx < labels->size()) a.name = (*labels)[idx];
     else a.name = at(t.symbols, idx).symbol();
     std::size_t base = 3 * std::size_t{idx};
@@ -60,12 +103,18 @@ struct Writer {
     a.y = at(t.geometry, base + 1);
     a.z = at(t.geometry, base + 2);
     a.element = at(t.symbols, idx);
-    a.charge = charges && idx < charges->size() ? (*charges)[idx] : 0;
+    std::int32_t charge = charges && idx < charges->size() ? (*charges)[idx] : 0;
+    // -128 marks a charge the templates do not give: no charge to write.
+    a.charge = charge == kNoTemplateCharge ? 0 : charge;
     a.chain_id = chain_char(idx < chain.size() ? chain[idx] : 0);
-    if (!append_atom_line(out, a)) {
-      panic("cannot format atom line: atom name \"" + std::string(a.name) +
-            "\" is longer than four bytes");
-    }
+
+    const bool fits = idx < kSerialLimit && a.name.size() <= 4 && plain_text(a.name) &&
+                      fault.empty() && surely_fits(a.x) && surely_fits(a.y) &&
+                      surely_fits(a.z) && a.charge > -10 && a.charge < 10;
+    if (!fits) [[unlikely]] check_line(a, idx, fault);
+
+    a.serial = idx;
+    append_atom_line(out, a);
     out += '\n';
     written[idx] = 1;
   }
@@ -88,8 +137,10 @@ struct Writer {
       a.res_seq = seq_ids[g];
       a.i_code = i_codes && g < i_codes->size() ? std::string_view((*i_codes)[g])
                                                 : std::string_view();
+      fault = group_fault(a.res_name, a.res_seq, *a.i_code);
       for (std::uint32_t idx : lists[g]) atom_line(a, idx);
     }
+    fault.clear();
   }
 
   // Atoms in no written group, as unknown ligand atoms, so that no atom is lost and every CONECT
@@ -138,7 +189,9 @@ std::string write_pdb(const Conformer& c) {
   out.reserve(std::max(n, atoms_in(c.amino_acids) + atoms_in(c.residues)) * 81 + bonds * 17);
   Writer w{t, labels, charges, chain, out};
 
-  if (c.amino_acids && c.amino_acid_seq && c.amino_acid_seq_ids && c.amino_acid_labels) {
+  const bool amino_lines =
+      c.amino_acids && c.amino_acid_seq && c.amino_acid_seq_ids && c.amino_acid_labels;
+  if (amino_lines) {
     const auto& lists = *c.amino_acids;
     const auto& seq = *c.amino_acid_seq;
     VYR_ASSERT(seq.size() == lists.size());
@@ -159,11 +212,27 @@ std::string write_pdb(const Conformer& c) {
   w.ungrouped_lines();
 
   if (t.connectivity) {
-    bool filter = c.amino_acids && !c.amino_acids->empty();
-    std::optional<AtomSet> amino;
-    if (filter) amino.emplace(*c.amino_acids, n);
-    for (const Bond& b : *t.connectivity) {
-      if (filter && amino->contains(b.first) && amino->contains(b.second)) continue;
+    const std::vector<Bond>& bonds = *t.connectivity;
+    // Every CONECT number must name a serial written above.
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+      for (std::uint32_t j : {bonds[k].first, bonds[k].second}) {
+        if (j >= n) {
+          throw MessageError("bond " + std::to_string(k) + ": atom " + std::to_string(j) +
+                             " is not in the topology");
+        }
+      }
+    }
+    // Bonds inside the amino acids are implied by their ATOM lines; when the amino-acid atoms
+    // were written as UNL lines, their bonds need CONECT lines like any other.
+    std::vector<std::uint8_t> amino;
+    if (amino_lines && !c.amino_acids->empty()) {
+      amino.assign(n, 0);
+      for (const IndexList& list : *c.amino_acids) {
+        for (std::uint32_t i : list) amino[i] = 1;
+      }
+    }
+    for (const Bond& b : bonds) {
+      if (!amino.empty() && amino[b.first] && amino[b.second]) continue;
       std::uint32_t pair[2] = {b.first, b.second};
       append_conect_line(out, pair, 2);
       out += '\n';

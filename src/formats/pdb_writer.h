@@ -9,9 +9,12 @@
 
 namespace vyr {
 
-// Serials are the 0-based atom indices. Reports no error value; a group list out of step with
-// its companions, an atom index outside the topology or an atom name longer than four bytes is
-// an internal failure (Panic).
+// Serials are the 0-based atom indices. Throws MessageError, with no text made, for a value that
+// its columns cannot hold (serials from 100000, residue numbers outside -999 to 9999, coordinates
+// wider than eight columns, charges of two digits, texts that are not ASCII or hold a line end)
+// and for a bond to an atom outside the topology. A group list out of step with its companions,
+// an atom index of a group outside the topology or an atom name longer than four bytes is an
+// internal failure (Panic).
 std::string write_pdb(const Conformer& conformer);
 
 }  // namespace vyr

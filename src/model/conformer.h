@@ -41,6 +41,9 @@ struct Alt {
 
 enum class TopologyVersion : std::uint8_t { V0, V1 };
 
+// The formal charge that stands for a charge the residue templates do not give.
+inline constexpr std::int8_t kNoTemplateCharge = -128;
+
 struct Topology {
   std::optional<TopologyVersion> version;
   std::vector<Element> symbols;

@@ -71,8 +71,7 @@ std::string Conformer::describe_atom(std::uint32_t atom) const {
   }
   if (v1.formal_charges) {
     std::int32_t charge = at(*v1.formal_charges, atom);
-    // -128 marks a charge that no residue template gives.
-    if (charge != -128) {
+    if (charge != kNoTemplateCharge) {
       out += ", charge: ";
       if (charge >= 0) out += '+';
       out += std::to_string(charge);

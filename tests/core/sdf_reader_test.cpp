@@ -537,14 +537,16 @@ void check_file(const std::string& name, std::size_t molecules) {
 }
 
 TEST(SdfReader, RealFiles) {
-  check_file("nci_aids_few.sdf", 16);
-  check_file("cdk2.sdf", 47);
+  ASSERT_NO_FATAL_FAILURE(check_file("nci_aids_few.sdf", 16));
+  ASSERT_NO_FATAL_FAILURE(check_file("cdk2.sdf", 47));
 
   // Copper and charge lines are there, and charges from both kinds of record.
   auto nci = parse_sdf(read_data_file("nci_aids_few.sdf"));
+  ASSERT_EQ(nci.size(), 16u);
   EXPECT_EQ(nci[0].topology.symbols[5], Element::Cu);
   EXPECT_EQ(*nci[0].topology.fragment_formal_charges, std::vector<std::int32_t>{4});
   auto cdk2 = parse_sdf(read_data_file("cdk2.sdf"));
+  ASSERT_EQ(cdk2.size(), 47u);
   EXPECT_EQ(cdk2[0].residue_labels->at(0).text, "ZINC03814457");
   EXPECT_EQ(cdk2[0].topology.symbols.size(), 30u);
   EXPECT_EQ(cdk2[0].topology.connectivity->size(), 31u);

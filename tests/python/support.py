@@ -3,6 +3,12 @@ import os
 import sys
 import tempfile
 
+# The real structure files (tests/data unless VYR_DATA_DIR names another directory). The PDB files
+# are named rather than listed, so that a missing one fails the tests that go through them.
+DATA_DIR = os.environ.get(
+    "VYR_DATA_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data"))
+PDB_FILES = ("1a8o.pdb", "1crn.pdb", "1d3z.pdb", "2beg.pdb", "4tna.pdb", "disordered.pdb")
+
 
 def is_panic(exception):
     """Whether exception is the module's internal-failure exception."""

@@ -12,12 +12,7 @@ import unittest
 
 import vyr_py
 
-from support import is_panic, CapturedFd
-
-DATA_DIR = os.environ.get(
-    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
-
-
+from support import DATA_DIR, is_panic, CapturedFd
 
 
 def first_model(name):

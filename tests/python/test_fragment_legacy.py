@@ -14,10 +14,7 @@ import unittest
 
 import vyr_py
 
-from support import is_panic, CapturedFd
-
-DATA_DIR = os.environ.get(
-    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
+from support import DATA_DIR, PDB_FILES, is_panic, CapturedFd
 
 
 def f32(x):
@@ -239,9 +236,7 @@ class RealFilesTest(unittest.TestCase):
         # magnesium ions of 4tna among pairs without a row. Every atom carries charge 1, so a
         # fragment's charge is its size.
         read = []
-        for name in sorted(os.listdir(DATA_DIR)):
-            if not name.endswith(".pdb"):
-                continue
+        for name in PDB_FILES:
             with open(os.path.join(DATA_DIR, name), encoding="utf-8") as f:
                 text = f.read()
             try:

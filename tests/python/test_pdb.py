@@ -13,9 +13,7 @@ import unittest
 
 import vyr_py
 
-DATA_DIR = os.environ.get(
-    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
-PDB_FILES = sorted(name for name in os.listdir(DATA_DIR) if name.endswith(".pdb"))
+from support import DATA_DIR, PDB_FILES
 
 AMINO_ACIDS = frozenset(
     "GLY ALA VAL LEU ILE PRO SER THR ASN GLN CYS CYD CYX MET PHE TYR TYD TRP ASP ASH GLU GLH "
@@ -390,6 +388,9 @@ class ReadTest(unittest.TestCase):
             (good.replace("     1.0     2.0", "     nan     2.0") + "\n", "expected float at 1:30-38"),
             (good.replace("     2.0", "    -inf") + "\n", "expected float at 1:38-46"),
             (good.replace("     3.0", "    1e39") + "\n", "expected float at 1:46-54"),
+            # A line that a residue filter leaves out is still read whole.
+            (good + "\n" + good.replace("GLY", "HOH").replace("     2.0", "     inf") + "\n",
+             "expected float at 2:38-46", None, {"HOH"}),
             (good + "\nCONECT    1  abc\n", "expected int at 2:11-16"),
             (good + "\nCONECT    1   99\n", "invalid connection for atom index 99, "
                                              "references and atom that does not exist"),
@@ -398,10 +399,10 @@ class ReadTest(unittest.TestCase):
             ("REMARK\r\nEND\r", "invalid line length, expected '> 6', found '4'"),
             ("   \n", "invalid line, expected 'END', found '   '"),
         ]
-        for text, message in cases:
+        for text, message, *filters in cases:
             with self.subTest(text=text):
                 with self.assertRaises(RuntimeError) as caught:
-                    vyr_py.pdb_to_conformer(text)
+                    vyr_py.pdb_to_conformer(text, *filters)
                 self.assertIs(type(caught.exception), RuntimeError)
                 self.assertEqual(caught.exception.args, (message,))
 
@@ -440,6 +441,53 @@ class WriteTest(unittest.TestCase):
         self.assertEqual(back["residue_seq"], ["UNL", "LIG"])
         self.assertEqual(vyr_py.conformer_to_pdb(json.dumps({"topology": {
             "symbols": [], "geometry": []}})), "")
+
+    def test_refused_values(self):
+        def doc(**edits):
+            d = {"topology": {"symbols": ["C", "O"], "geometry": [0, 0, 0, 1, 1, 1],
+                              "formal_charges": [0, 0], "connectivity": [[0, 1, 1]]},
+                 "residues": [[0, 1]], "residue_seq": ["LIG"], "residue_seq_ids": [1],
+                 "residue_labels": [[0, "1"]]}
+            for key, value in edits.items():
+                topology_key = key in ("geometry", "formal_charges", "connectivity", "labels")
+                (d["topology"] if topology_key else d)[key] = value
+            return json.dumps(d)
+
+        cases = [
+            (doc(geometry=[0, 0, 0, -1000, 1, 1]), "atom 1: x -1000.000 does not fit in 8 columns"),
+            (doc(geometry=[0, 12345.5, 0, 1, 1, 1]),
+             "atom 0: y 12345.500 does not fit in 8 columns"),
+            (doc(residue_seq_ids=[12345]), "atom 0: residue number 12345 does not fit in 4 columns"),
+            (doc(residue_seq=["LIGAND"]), "atom 0: residue name LIGAND does not fit in 3 columns"),
+            (doc(formal_charges=[0, -10]), "atom 1: charge 10- does not fit in 2 columns"),
+            (doc(labels=["C1", "O\u00e9"]),
+             "atom 1: atom name is not ASCII text without line ends"),
+            (doc(connectivity=[[0, 2, 1]]), "bond 0: atom 2 is not in the topology"),
+        ]
+        for text, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(RuntimeError) as caught:
+                    vyr_py.conformer_to_pdb(text)
+                self.assertEqual(caught.exception.args, (message,))
+        # The limits themselves write and read back; -128 is written as no charge.
+        pdb = vyr_py.conformer_to_pdb(doc(geometry=[-999.999, 9999.999, 0, 1, 1, 1],
+                                          residue_seq_ids=[-999], formal_charges=[-128, -9]))
+        back, = json.loads(vyr_py.pdb_to_conformer(pdb))
+        self.assertEqual(back["topology"]["geometry"][:2], [-999.999, 9999.999])
+        self.assertEqual(back["topology"]["formal_charges"], [0, -9])
+        self.assertEqual(back["residue_seq_ids"], [-999])
+
+    def test_bonds_of_amino_acid_atoms_written_as_unl(self):
+        # Without amino_acid_labels the amino-acid atoms are UNL lines; their bond must survive.
+        doc = {"topology": {"symbols": ["N", "C"], "geometry": [0, 0, 0, 1.4, 0, 0],
+                            "connectivity": [[0, 1, 1]]},
+               "amino_acids": [[0, 1]], "amino_acid_seq": ["GLY"], "amino_acid_seq_ids": [1]}
+        pdb = vyr_py.conformer_to_pdb(json.dumps(doc))
+        self.assertEqual(pdb.split("\n")[2], "CONECT    0    1")
+        back, = json.loads(vyr_py.pdb_to_conformer(pdb))
+        self.assertEqual(back["topology"]["connectivity"], [[0, 1, 1]])
+        doc["amino_acid_labels"] = [[1, "1"]]
+        self.assertNotIn("CONECT", vyr_py.conformer_to_pdb(json.dumps(doc)))
 
     def check_round_trip(self, original):
         pdb = vyr_py.conformer_to_pdb(json.dumps(original))

@@ -12,10 +12,8 @@ import unittest
 
 import vyr_py
 
-from support import is_panic
+from support import DATA_DIR, is_panic
 
-DATA_DIR = os.environ.get(
-    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
 # Molecule counts as the data README gives them.
 SDF_FILES = {"nci_aids_few.sdf": 16, "cdk2.sdf": 47}
 

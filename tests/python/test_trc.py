@@ -12,9 +12,7 @@ import unittest
 
 import vyr_py
 
-DATA_DIR = os.environ.get(
-    "VYR_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
-PDB_FILES = sorted(name for name in os.listdir(DATA_DIR) if name.endswith(".pdb"))
+from support import DATA_DIR, PDB_FILES
 
 # Files that the PDB reader refuses; pdb_to_trc passes its message on unchanged.
 REFUSED = {"1a8o.pdb"}
