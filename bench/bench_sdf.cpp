@@ -1,4 +1,4 @@
-// SDF reading on a text of about 32 MB made by repeating a real file of 47 ligands.
+// SDF reading and writing on a text of about 32 MB made by repeating a real file of 47 ligands.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "api/functions.h"
 #include "formats/sdf_reader.h"
+#include "formats/sdf_writer.h"
 
 namespace {
 
@@ -61,8 +63,24 @@ void BM_ParseSdf(benchmark::State& state) {
   report(state, text.size(), molecules);
 }
 
+// Every conformer of the text back to a record, bytes counted as written.
+void BM_WriteSdf(benchmark::State& state) {
+  static const std::vector<vyr::Conformer> conformers = vyr::parse_sdf(big_text());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const vyr::Conformer& c : conformers) {
+      std::string text = vyr::write_sdf(c);
+      bytes += text.size();
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+  report(state, bytes, conformers.size());
+}
+
 BENCHMARK(BM_SdfToConformer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

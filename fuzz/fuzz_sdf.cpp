@@ -1,11 +1,12 @@
 // Any text either reads as conformers, fails with an SdfError, or ends in one of the reader's own
 // internal failures (a line too short for its fields, a cut inside a character, charge code 4, a
 // mapping number). What reads has finite coordinates and bonds between its own atoms only. What
-// reads also writes: the writer refuses only charges beyond 15, and what it writes reads back as
-// the same molecule wherever the values fit the fixed columns.
+// reads also writes or is refused: the writer refuses a charge beyond 15, else a coordinate wider
+// than its 10 columns, and nothing else, and what it writes reads back as the same molecule.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -28,18 +29,13 @@ bool expected_panic(const std::string& m) {
          m.find("index out of bounds: the len is ") == 0;  // byte 8 of a charge line
 }
 
-// Values that the fixed columns and lines of a record hold unchanged.
-bool fits_columns(const vyr::Conformer& c) {
-  const vyr::Topology& t = c.topology;
-  for (float v : t.geometry) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9999.0f) return false;
+// A coordinate whose four-decimal text, by the C library, is wider than the atom block's columns.
+bool wide_coordinate(const vyr::Conformer& c) {
+  for (float v : c.topology.geometry) {
+    char buf[64];
+    if (std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v)) > 10) return true;
   }
-  for (const vyr::Bond& b : *t.connectivity) {
-    if (b.first >= 999 || b.second >= 999) return false;
-  }
-  // A title ending in "\r" (read from a line ending "\r\r\n") loses that "\r" when read back.
-  const std::string& title = c.residue_labels->at(0).text;
-  return title.empty() || title.back() != '\r';
+  return false;
 }
 
 void check_round_trip(const vyr::Conformer& c, const std::string& text) {
@@ -49,8 +45,12 @@ void check_round_trip(const vyr::Conformer& c, const std::string& text) {
   const vyr::Topology& b = again[0].topology;
   if (a.symbols != b.symbols || a.connectivity != b.connectivity ||
       a.formal_charges != b.formal_charges || a.geometry.size() != b.geometry.size() ||
-      c.residue_labels != again[0].residue_labels)
+      again[0].residue_labels->size() != 1)
     std::abort();
+  // A title ending in "\r" (read from a line ending "\r\r\n") loses that "\r" when read back.
+  std::string_view title = c.residue_labels->at(0).text;
+  if (!title.empty() && title.back() == '\r') title.remove_suffix(1);
+  if (again[0].residue_labels->at(0).text != title) std::abort();
   for (std::size_t i = 0; i < a.geometry.size(); ++i) {
     // Four decimals, plus the float spacing of the value read back.
     float x = a.geometry[i];
@@ -90,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       written = vyr::write_sdf(c);
     } catch (const vyr::SdfErrorKind& e) {
-      if (e != vyr::SdfErrorKind::FormatCharge || largest <= 15) std::abort();
+      const vyr::SdfErrorKind::Value due =
+          largest > 15 ? vyr::SdfErrorKind::FormatCharge : vyr::SdfErrorKind::CoordinateTooWide;
+      if (e != due || (largest <= 15 && !wide_coordinate(c))) std::abort();
       continue;
     }
     // Any other failure (a Panic) escapes and is reported as a crash.
-    if (largest > 15) std::abort();
-    if (fits_columns(c)) check_round_trip(c, written);
+    if (largest > 15 || wide_coordinate(c)) std::abort();
+    check_round_trip(c, written);
   }
   return 0;
 }

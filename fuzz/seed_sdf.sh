@@ -27,3 +27,8 @@ printf 'edges\n\n\n  2  2  0  0  0  0  0  0  0  0999 V2000\n%s\n%s\n%s\n%s\nM  E
 printf 'nonfinite\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n%s\n%s\nM  END\n$$$$\n' \
   '       nan       inf -infinity C   0  0  0  0  0  0  0  0  0  0  0  0' \
   '      1e39    1.0000       NaN C   0  0  0  0  0  0  0  0  0  0  0  0' > "$dir/non_finite"
+# Coordinates filling their 10 columns, then one that writes back wider (-10000.0000).
+printf 'widest\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n%s\nM  END\n$$$$\n' \
+  '-9999.999099999.9922    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0' > "$dir/column_edges"
+printf 'wider\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n%s\nM  END\n$$$$\n' \
+  '-10000.000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0' >> "$dir/column_edges"

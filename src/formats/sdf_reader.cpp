@@ -39,6 +39,10 @@ constexpr std::string_view kKindTexts[] = {
     "unsupported format, only V2000 is supported by this parser",
     "first bond atom index out of range",
     "second bond atom index out of range",
+    "title holds a line end",
+    "too many atoms for V2000",
+    "too many bonds for V2000",
+    "coordinate does not fit in 10 columns",
 };
 
 constexpr std::string_view kBlockNames[] = {"HeaderBlock",    "CountsLine",
@@ -306,9 +310,9 @@ class Reader {
     // From 1 to the atom count, which the atoms before the bond block have all filled: the index
     // taken below neither wraps nor names a missing atom.
     if (!parse_unsigned(field(line, 0, 2), first)) fail(SdfErrorKind::ParseBondAtom1);
-    if (first == 0 || first > atoms_) fail(SdfErrorKind::BondAtom1);
+    if (first == 0 || first > atoms_) fail(SdfErrorKind::BondAtom1OutOfRange);
     if (!parse_unsigned(field(line, 3, 5), second)) fail(SdfErrorKind::ParseBondAtom2);
-    if (second == 0 || second > atoms_) fail(SdfErrorKind::BondAtom2);
+    if (second == 0 || second > atoms_) fail(SdfErrorKind::BondAtom2OutOfRange);
     (void)field(line, 9, 11);  // stereo: not used, but the line must hold it
     molecule_.bonds.push_back({first - 1, second - 1, static_cast<std::uint32_t>(type)});
     if (molecule_.bonds.size() == bonds_) state_ = SdfBlock::PropertiesBlock;

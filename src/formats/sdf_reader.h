@@ -13,8 +13,8 @@
 
 namespace vyr {
 
-// What went wrong, without a position. Thrown bare only by the writer (FormatCharge); the reader
-// wraps it in an SdfError.
+// What went wrong, without a position. The writer throws its kinds bare; the reader wraps every
+// kind it throws in an SdfError.
 class SdfErrorKind : public Error {
  public:
   enum Value : std::uint8_t {
@@ -41,8 +41,12 @@ class SdfErrorKind : public Error {
     PropertyCHGCharge,
     ParseDataKey,
     UnsupportedFormat,
-    BondAtom1,
-    BondAtom2,
+    BondAtom1OutOfRange,
+    BondAtom2OutOfRange,
+    TitleHoldsLineEnd,
+    TooManyAtoms,
+    TooManyBonds,
+    CoordinateTooWide,
   };
 
   SdfErrorKind(Value v) : value(v) {}

@@ -11,10 +11,6 @@ namespace vyr {
 
 namespace {
 
-// Room for any line piece below: a fixed float of the widest finite value (39 digits before the
-// point) or a 64-bit integer, with its padding.
-constexpr std::size_t kPiece = 64;
-
 void put_right(std::string& out, const char* text, std::size_t n, std::size_t width) {
   if (n < width) out.append(width - n, ' ');
   out.append(text, n);
@@ -27,10 +23,8 @@ void put_int(std::string& out, std::int64_t v, std::size_t width) {
 }
 
 // Four decimals rounded from the float's exact value, ties to even, right-aligned in 10 columns.
+// A text wider than its columns would shift the fields after it, so it is refused.
 void put_coordinate(std::string& out, float v) {
-  char buf[kPiece];
-  char* end = buf + sizeof buf;
-  char* b;
   if (std::isnan(v)) {
     put_right(out, "NaN", 3, 10);
     return;
@@ -39,30 +33,29 @@ void put_coordinate(std::string& out, float v) {
     put_right(out, v > 0 ? "inf" : "-inf", v > 0 ? 3 : 4, 10);
     return;
   }
-  // A float times 10000 is exact in a double, so rounding that product is exact too.
+  // A float times 10000 is exact in a double, so rounding that product is exact too. From 1e6 on
+  // the text has more than 10 bytes whatever the rounding.
   double d = std::fabs(static_cast<double>(v)) * 10000.0;
-  if (d < 9.0e18) {
-    auto t = static_cast<std::uint64_t>(d);
-    double rest = d - static_cast<double>(t);
-    if (rest > 0.5 || (rest == 0.5 && (t & 1))) ++t;
-    b = end;
-    for (int i = 0; i < 4; ++i) {
-      *--b = static_cast<char>('0' + t % 10);
-      t /= 10;
-    }
-    *--b = '.';
-    do {
-      *--b = static_cast<char>('0' + t % 10);
-      t /= 10;
-    } while (t != 0);
-    if (std::signbit(v)) *--b = '-';
-  } else {
-    // Whole numbers far beyond any coordinate: the library's exact fixed form.
-    auto r = std::to_chars(buf, end, v, std::chars_format::fixed, 4);
-    b = buf;
-    end = r.ptr;
+  if (d >= 1.0e10) throw SdfErrorKind(SdfErrorKind::CoordinateTooWide);
+  auto t = static_cast<std::uint64_t>(d);
+  double rest = d - static_cast<double>(t);
+  if (rest > 0.5 || (rest == 0.5 && (t & 1))) ++t;
+  char buf[16];
+  char* end = buf + sizeof buf;
+  char* b = end;
+  for (int i = 0; i < 4; ++i) {
+    *--b = static_cast<char>('0' + t % 10);
+    t /= 10;
   }
-  put_right(out, b, static_cast<std::size_t>(end - b), 10);
+  *--b = '.';
+  do {
+    *--b = static_cast<char>('0' + t % 10);
+    t /= 10;
+  } while (t != 0);
+  if (std::signbit(v)) *--b = '-';
+  const auto n = static_cast<std::size_t>(end - b);
+  if (n > 10) throw SdfErrorKind(SdfErrorKind::CoordinateTooWide);
+  put_right(out, b, n, 10);
 }
 
 // Atom-block charge code of a charge within -3 to +3.
@@ -108,6 +101,17 @@ std::string write_sdf(const Conformer& conformer) {
       t.resolved_version() == TopologyVersion::V1 ? t.formal_charges : t.atom_charges;
   const std::size_t n = t.symbols.size();
   const std::size_t b = t.connectivity ? t.connectivity->size() : 0;
+  const std::string_view title =
+      conformer.residue_labels && !conformer.residue_labels->empty()
+          ? std::string_view(conformer.residue_labels->front().text)
+          : std::string_view();
+
+  // The header is three lines and the counts line gives each count three columns.
+  if (title.find('\n') != std::string_view::npos) {
+    throw SdfErrorKind(SdfErrorKind::TitleHoldsLineEnd);
+  }
+  if (n > 999) throw SdfErrorKind(SdfErrorKind::TooManyAtoms);
+  if (b > 999) throw SdfErrorKind(SdfErrorKind::TooManyBonds);
 
   // Largest magnitude, taken in 64 bits so that the most negative charge counts as beyond range.
   std::int64_t m = 0;
@@ -118,10 +122,6 @@ std::string write_sdf(const Conformer& conformer) {
   const bool charge_lines = m > 3;
 
   std::string out;
-  const std::string_view title =
-      conformer.residue_labels && !conformer.residue_labels->empty()
-          ? std::string_view(conformer.residue_labels->front().text)
-          : std::string_view();
   out.reserve(title.size() + 80 + 70 * n + 22 * b +
               (charge_lines ? 70 * (charges->size() / 8 + 1) : 0) + 12);
   out += title;
@@ -147,6 +147,8 @@ std::string write_sdf(const Conformer& conformer) {
 
   if (t.connectivity) {
     for (const Bond& bond : *t.connectivity) {
+      if (bond.first >= n) throw SdfErrorKind(SdfErrorKind::BondAtom1OutOfRange);
+      if (bond.second >= n) throw SdfErrorKind(SdfErrorKind::BondAtom2OutOfRange);
       const std::uint8_t type = bond_type(bond.order);
       put_int(out, std::int64_t{bond.first} + 1, 3);
       put_int(out, std::int64_t{bond.second} + 1, 3);

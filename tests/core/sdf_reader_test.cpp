@@ -372,7 +372,7 @@ TEST(SdfReader, BondAtomNumbersWithinTheAtomCount) {
   } catch (const SdfError& e) {
     EXPECT_EQ(e.block, (SdfBlock{SdfBlock::BondBlock, 3, 2}));
     EXPECT_EQ(e.line, 9u);
-    EXPECT_EQ(e.kind, SdfErrorKind::BondAtom2);
+    EXPECT_EQ(e.kind, SdfErrorKind::BondAtom2OutOfRange);
   }
 
   // 1 and the atom count are the bounds that read.

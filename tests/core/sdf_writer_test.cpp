@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +57,88 @@ std::string panic_of(const Conformer& c) {
   return "(written)";
 }
 
+// The kind's text, "panic: " and the internal failure's text, or "(written)".
+std::string outcome_of(const Conformer& c) {
+  try {
+    write_sdf(c);
+  } catch (const SdfErrorKind& e) {
+    return e.message();
+  } catch (const Panic& p) {
+    return "panic: " + p.message();
+  }
+  return "(written)";
+}
+
+Conformer with(Conformer c, auto&& edit) {
+  edit(c);
+  return c;
+}
+
+Conformer carbons(std::size_t n) {
+  return molecule(std::vector<Element>(n, Element::C), std::vector<float>(3 * n, 0.0f));
+}
+
+Conformer with_bonds(Conformer c, std::size_t count) {
+  c.topology.connectivity = std::vector<Bond>(count, Bond{0, 1, 1});
+  return c;
+}
+
+// The C library's four decimals of the exact value, as the reader gets them.
+std::string four_decimals(float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
+  return buf;
+}
+
+// The charges the writer takes: those of the V1 names, else the V0 ones; missing ones read as 0.
+std::vector<std::int32_t> written_charges(const Topology& t) {
+  const OptList<std::int32_t>& q =
+      t.resolved_version() == TopologyVersion::V1 ? t.formal_charges : t.atom_charges;
+  return q ? *q : std::vector<std::int32_t>(t.symbols.size(), 0);
+}
+
+// The first refusal the rules call for, in their order, coordinates judged by four_decimals.
+std::optional<SdfErrorKind::Value> refusal_due(const Conformer& c) {
+  const Topology& t = c.topology;
+  const std::size_t n = t.symbols.size();
+  const std::vector<Bond> bonds = t.connectivity.value_or(std::vector<Bond>{});
+  if (c.residue_labels && !c.residue_labels->empty() &&
+      c.residue_labels->front().text.find('\n') != std::string::npos) {
+    return SdfErrorKind::TitleHoldsLineEnd;
+  }
+  if (n > 999) return SdfErrorKind::TooManyAtoms;
+  if (bonds.size() > 999) return SdfErrorKind::TooManyBonds;
+  for (std::int32_t q : written_charges(t)) {
+    if (q < -15 || q > 15) return SdfErrorKind::FormatCharge;
+  }
+  for (float v : t.geometry) {
+    if (four_decimals(v).size() > 10) return SdfErrorKind::CoordinateTooWide;
+  }
+  for (const Bond& b : bonds) {
+    if (b.first >= n) return SdfErrorKind::BondAtom1OutOfRange;
+    if (b.second >= n) return SdfErrorKind::BondAtom2OutOfRange;
+  }
+  return std::nullopt;
+}
+
+// One record with the document's elements, bonds and charges, each coordinate the float nearest
+// its four-decimal text.
+void expect_reads_back(const Conformer& c, const std::string& text) {
+  std::vector<Conformer> again;
+  ASSERT_NO_THROW(again = parse_sdf(text)) << text;
+  ASSERT_EQ(again.size(), 1u);
+  const Topology& a = c.topology;
+  const Topology& b = again[0].topology;
+  EXPECT_EQ(b.symbols, a.symbols);
+  EXPECT_EQ(b.connectivity, a.connectivity.value_or(std::vector<Bond>{}));
+  EXPECT_EQ(b.formal_charges, written_charges(a));
+  ASSERT_EQ(b.geometry.size(), a.geometry.size());
+  for (std::size_t i = 0; i < a.geometry.size(); ++i) {
+    const std::string d = four_decimals(a.geometry[i]);
+    ASSERT_EQ(b.geometry[i], static_cast<float>(std::strtod(d.c_str(), nullptr))) << i << " " << d;
+  }
+}
+
 TEST(SdfWriter, WholeRecord) {
   Conformer c = molecule({Element::Cl, Element::C, Element::O},
                          {1.5f, -0.25f, 0.0f, 10.0f, -100.125f, 2.0f, 0.0f, 0.0f, -1.0f});
@@ -74,10 +161,8 @@ TEST(SdfWriter, WholeRecord) {
   // Nothing but the header, the counts and the closing text.
   EXPECT_EQ(write_sdf(Conformer{}),
             "\n     DAZE           3D\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$");
-  // The title is written unchanged, line ends and all.
+  // No label: an empty title.
   Conformer odd;
-  odd.residue_labels = std::vector<Label>{{7, "a\nb"}};
-  EXPECT_EQ(lines_of(write_sdf(odd)).at(1), "b");
   odd.residue_labels = std::vector<Label>{};
   EXPECT_EQ(lines_of(write_sdf(odd)).at(0), "");
 }
@@ -157,20 +242,9 @@ TEST(SdfWriter, Numbers) {
   EXPECT_EQ(x_text(std::numeric_limits<float>::infinity()), "       inf");
   EXPECT_EQ(x_text(-std::numeric_limits<float>::infinity()), "      -inf");
   EXPECT_EQ(x_text(std::numeric_limits<float>::quiet_NaN()), "       NaN");
-  // Wider values move the rest of the line.
-  std::string wide = lines_of(write_sdf(molecule({Element::C}, {1e6f, 0, 0}))).at(4);
-  EXPECT_EQ(wide.substr(0, 22), "1000000.0000    0.0000");
-  EXPECT_EQ(wide.size(), 71u);
-  EXPECT_EQ(lines_of(write_sdf(molecule({Element::C}, {1e30f, 0, 0}))).at(4).substr(0, 36),
-            "1000000015047466219876688855040.0000");
-
-  // Counts and atom numbers past 999 are written in full.
-  Conformer big = molecule(std::vector<Element>(1000, Element::H), std::vector<float>(3000, 0));
-  big.topology.connectivity = std::vector<Bond>{{998, 999, 3}, {999, 4294967295u, 255}};
-  auto lines = lines_of(write_sdf(big));
-  EXPECT_EQ(lines.at(3), "1000  2  0  0  0  0  0  0  0  0999 V2000");
-  EXPECT_EQ(lines.at(1004), "9991000  3  0     0  0");
-  EXPECT_EQ(lines.at(1005), "10004294967296  4  0     0  0");
+  // The widest texts that fill the columns.
+  EXPECT_EQ(x_text(99999.99f), "99999.9922");  // the last float below 100000
+  EXPECT_EQ(x_text(-9999.999f), "-9999.9990");  // the last float above -10000
 }
 
 TEST(SdfWriter, InternalFailures) {
@@ -190,6 +264,146 @@ TEST(SdfWriter, InternalFailures) {
   EXPECT_EQ(lines_of(write_sdf(c)).at(6), "M  CHG  1   1   5");
   c.topology.formal_charges = std::vector<std::int32_t>{};
   EXPECT_EQ(panic_of(c), "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST(SdfWriter, RefusesWhatTheRecordCannotHold) {
+  const std::string written = "(written)";
+  const std::string atoms = "too many atoms for V2000";
+  const std::string bonds = "too many bonds for V2000";
+  const std::string wide = "coordinate does not fit in 10 columns";
+  const std::string title = "title holds a line end";
+  const std::string charge = "could not format charge";
+  const std::string first = "first bond atom index out of range";
+  const std::string second = "second bond atom index out of range";
+  auto titled = [](Conformer c, std::string text) {
+    c.residue_labels = std::vector<Label>{{0, std::move(text)}};
+    return c;
+  };
+  // Atom 1 of two, its coordinate `axis` set to v.
+  auto placed = [](std::size_t axis, float v) {
+    return with(carbons(2), [&](Conformer& c) { c.topology.geometry[3 + axis] = v; });
+  };
+  auto bonded = [](std::vector<Bond> b, Conformer c = carbons(2)) {
+    c.topology.connectivity = std::move(b);
+    return c;
+  };
+  auto charged = [](Conformer c, std::int32_t q) {
+    c.topology.formal_charges = std::vector<std::int32_t>(c.topology.symbols.size(), 0);
+    c.topology.formal_charges->back() = q;
+    return c;
+  };
+  struct Case {
+    const char* what;
+    Conformer doc;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"999 atoms", carbons(999), written},
+      {"1000 atoms", carbons(1000), atoms},
+      {"999 bonds", with_bonds(carbons(2), 999), written},
+      {"1000 bonds", with_bonds(carbons(2), 1000), bonds},
+      {"x -9999.9990", placed(0, -9999.999f), written},
+      {"y 99999.9922", placed(1, 99999.99f), written},
+      {"z -99999.99: 11 bytes", placed(2, -99999.99f), wide},
+      {"x -10000", placed(0, -10000.0f), wide},
+      // The nearest floats are 100000 and -10000: judged by the text of the rounded value.
+      {"y 99999.9999", placed(1, static_cast<float>(99999.9999)), wide},
+      {"z -9999.9999", placed(2, static_cast<float>(-9999.9999)), wide},
+      {"x 1e6", placed(0, 1e6f), wide},
+      {"y largest float", placed(1, -std::numeric_limits<float>::max()), wide},
+      {"z smallest float", placed(2, -std::numeric_limits<float>::denorm_min()), written},
+      {"title with a line end", titled(carbons(1), "a\nb"), title},
+      {"title ending in a line end", titled(carbons(1), "a\n"), title},
+      {"title without one", titled(carbons(1), " a\tb\r "), written},
+      {"only the first label is the title",
+       with(titled(carbons(1), "a"), [](Conformer& c) { c.residue_labels->push_back({0, "\n"}); }),
+       written},
+      {"bonds to the last atom", bonded({{1, 0, 255}, {0, 1, 3}}), written},
+      {"first atom index at the count", bonded({{2, 0, 1}}), first},
+      {"second atom index at the count", bonded({{0, 2, 1}}), second},
+      {"first index checked first", bonded({{4294967295u, 2, 1}}), first},
+      {"range before bond type", bonded({{0, 2, 254}}), second},
+      {"an earlier bond's type first", bonded({{0, 1, 0}, {9, 0, 1}}), "panic: not implemented"},
+      {"an earlier bond's range first", bonded({{0, 9, 1}, {0, 1, 0}}), second},
+      {"title before atoms", titled(carbons(1000), "\n"), title},
+      {"atoms before bonds", with_bonds(carbons(1000), 1000), atoms},
+      {"atoms before charge", charged(carbons(1000), 16), atoms},
+      {"bonds before charge", charged(with_bonds(carbons(2), 1000), -16), bonds},
+      {"charge before coordinates", charged(placed(0, 1e6f), 16), charge},
+      {"coordinates before bond range", bonded({{5, 5, 1}}, placed(2, -1e5f)), wide},
+      {"coordinates before bond type", bonded({{0, 1, 0}}, placed(2, -1e5f)), wide},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_of(c.doc), c.outcome) << c.what;
+    if (c.outcome == written) expect_reads_back(c.doc, write_sdf(c.doc));
+  }
+
+  // The counts at their limits, and the last atom number in a bond line.
+  Conformer full = with_bonds(carbons(999), 999);
+  full.topology.connectivity->back() = Bond{998, 0, 2};
+  auto lines = lines_of(write_sdf(full));
+  EXPECT_EQ(lines.at(3), "999999  0  0  0  0  0  0  0  0999 V2000");
+  EXPECT_EQ(lines.at(4 + 999 + 998), "999  1  2  0     0  0");
+  expect_reads_back(full, write_sdf(full));
+}
+
+TEST(SdfWriter, WritesWhatReadsBackOrRefuses) {
+  std::vector<Conformer> real;
+  for (const char* name : {"nci_aids_few.sdf", "cdk2.sdf"}) {
+    const std::string text = read_data_file(name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (Conformer& c : parse_sdf(text)) real.push_back(std::move(c));
+  }
+  ASSERT_FALSE(real.empty());
+
+  // The real documents, then the same pushed to the limits, one or several at a time.
+  const float edges[] = {-10000.0f, -9999.999f, 99999.99f, 100000.0f, -99999.99f, 999999.9f,
+                         1e6f,      -0.00005f,  0.00015f,  1e-45f,    3.4e38f};
+  std::mt19937 rng(7);
+  auto one_in = [&](unsigned k) { return rng() % k == 0; };
+  std::set<SdfErrorKind::Value> seen;
+  std::size_t wrote = 0;
+  for (std::size_t round = 0; round < 20; ++round) {
+    for (const Conformer& base : real) {
+      Conformer c = base;
+      Topology& t = c.topology;
+      if (round > 0) {
+        if (one_in(8)) {
+          std::string& title = c.residue_labels->front().text;
+          title.insert(rng() % (title.size() + 1), "\n");
+        }
+        if (one_in(8)) {
+          const std::size_t n = 999 + rng() % 2;
+          t.symbols.resize(n, Element::H);
+          t.geometry.resize(3 * n, 1.5f);
+          t.formal_charges->resize(n, 0);
+        }
+        if (one_in(8)) t.connectivity->resize(999 + rng() % 2, Bond{0, 1, 2});
+        if (one_in(8)) t.formal_charges->at(rng() % t.symbols.size()) = one_in(2) ? 15 : -16;
+        if (one_in(2)) t.geometry[rng() % t.geometry.size()] = edges[rng() % std::size(edges)];
+        if (one_in(8)) {
+          Bond& b = t.connectivity->at(rng() % t.connectivity->size());
+          const auto index = static_cast<std::uint32_t>(t.symbols.size() - one_in(2));
+          (one_in(2) ? b.first : b.second) = index;
+        }
+      }
+      const std::optional<SdfErrorKind::Value> due = refusal_due(c);
+      std::string text;
+      try {
+        text = write_sdf(c);
+      } catch (const SdfErrorKind& e) {
+        EXPECT_EQ(due, std::optional(e.value)) << e.message() << " round " << round;
+        seen.insert(e.value);
+        continue;
+      }
+      EXPECT_EQ(due, std::nullopt) << round;
+      expect_reads_back(c, text);
+      ++wrote;
+    }
+  }
+  EXPECT_GT(wrote, real.size());
+  // Every refusal came up, so each rule was put to the test.
+  EXPECT_EQ(seen.size(), 7u);
 }
 
 TEST(SdfWriter, RoundTrips) {

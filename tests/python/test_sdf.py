@@ -191,5 +191,41 @@ class ConformerToSdfTest(unittest.TestCase):
         self.assertEqual(caught.exception.args[0], "not implemented")
 
 
+class ConformerToSdfRefusalTest(unittest.TestCase):
+    def test_what_a_record_cannot_hold(self):
+        def doc(n=2, geometry=None, bonds=None, title="t"):
+            return {"topology": {"symbols": ["C"] * n, "geometry": geometry or [0] * (3 * n),
+                                 "connectivity": bonds or []},
+                    "residue_labels": [[0, title]]}
+
+        cases = [
+            (doc(title="a\nb"), "title holds a line end"),
+            (doc(n=1000), "too many atoms for V2000"),
+            (doc(bonds=[[0, 1, 1]] * 1000), "too many bonds for V2000"),
+            (doc(geometry=[0, 0, 0, 0, -10000, 0]), "coordinate does not fit in 10 columns"),
+            # The nearest float is -10000.
+            (doc(geometry=[0, 0, 0, 0, 0, -9999.9999]), "coordinate does not fit in 10 columns"),
+            (doc(bonds=[[2, 0, 1]]), "first bond atom index out of range"),
+            (doc(bonds=[[0, 2, 254]]), "second bond atom index out of range"),
+            (doc(title="a\nb", n=1000), "title holds a line end"),
+            # Their neighbours that fit.
+            (doc(n=999, bonds=[[0, 998, 1]] * 999), None),
+            (doc(geometry=[0, 0, 0, -9999.999, 99999.99, 0], bonds=[[1, 0, 255]]), None),
+        ]
+        for document, message in cases:
+            with self.subTest(message=message):
+                text = json.dumps(document)
+                if message is None:
+                    back = json.loads(vyr_py.sdf_to_conformer(vyr_py.conformer_to_sdf(text)))
+                    top, written = back[0]["topology"], document["topology"]
+                    self.assertEqual(top["connectivity"], written["connectivity"])
+                    self.assertEqual([f32(x) for x in top["geometry"]],
+                                     [f32(x) for x in written["geometry"]])
+                    continue
+                with self.assertRaises(RuntimeError) as caught:
+                    vyr_py.conformer_to_sdf(text)
+                self.assertEqual(caught.exception.args, (message,))
+
+
 if __name__ == "__main__":
     unittest.main()
