@@ -157,7 +157,7 @@ def main():
                  for i in range(0, len(lines), block)]
     written = [vyr_py.conformer_to_pdb(d) for d in documents]
     ns = best_ns(lambda: [vyr_py.conformer_to_pdb(d) for d in documents], repeats)
-    rows.append((f"conformer_to_pdb {len(documents)} x {block:,} atoms", "out",
+    rows.append((f"conformer_to_pdb {atoms:,} atoms, {len(documents)} docs", "out",
                  sum(map(len, written)), ns))
     lines_written = sum(text.count("\n") for text in written)
     if lines_written != atoms:

@@ -23,10 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string second;
   try {
     second = vyr::Conformer::from_json(first).to_json();
-  } catch (const vyr::JsonError& e) {
-    // Only a non-finite float, written as null, may refuse to read back.
-    if (first.find("null") == std::string::npos) std::abort();
-    return 0;
+  } catch (const vyr::JsonError&) {
+    std::abort();
   }
   if (first != second) std::abort();
   return 0;

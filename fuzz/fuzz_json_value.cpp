@@ -1,8 +1,9 @@
 // Any text either parses as a generic JSON value or fails with a JsonError; a parsed value either
 // reads as a conformer or fails with a JsonError, and a conformer that reads converts to a TRC
 // document (or ends in an internal failure for the orders and residues it refuses). Objects
-// keep each key once, in ascending order, and a document that the text reader accepts reads to
-// the same conformer from its parsed value.
+// keep each key once, in ascending order, a document that the text reader accepts reads to
+// the same conformer from its parsed value, and a conformer read from a value writes a document
+// that the text reader reads.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -59,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.line() != 0 || !by_text.empty()) std::abort();
     return 0;
   }
-  if (!by_text.empty() && c.to_json() != by_text) std::abort();
+  std::string written = c.to_json();
+  if (!by_text.empty() && written != by_text) std::abort();
+  // What this road accepts, the text reader takes back from its written form.
+  try {
+    vyr::Conformer::from_json(written);
+  } catch (const vyr::JsonError&) {
+    std::abort();
+  }
   try {
     vyr::conformer_to_trc(std::move(c)).to_json();
   } catch (const vyr::Panic&) {

@@ -587,11 +587,22 @@ class Reader {
   void read_value(float& out) {
     ws();
     if (fast_float(out)) return;
+    read_float_number(out);
+  }
+
+  // Integers of 64 bits and the short road's numbers (19 digits, no exponent) stay far inside the
+  // float range: only a float number can leave it. Kept out of line: inlined into read_value, the
+  // range failure measurably slowed the reading of float lists.
+  [[gnu::noinline]] void read_float_number(float& out) {
     Number n = read_number("f32");
     switch (n.kind) {
       case Number::Unsigned: out = static_cast<float>(n.u); break;
       case Number::Signed: out = static_cast<float>(n.i); break;
-      case Number::Float: out = static_cast<float>(n.f); break;
+      case Number::Float:
+        out = static_cast<float>(n.f);
+        // Finite as a double is not enough: the writer could only give it back as null.
+        if (!std::isfinite(out)) fail(kOutOfRange);
+        break;
     }
   }
 

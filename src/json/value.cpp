@@ -4,6 +4,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -93,7 +94,11 @@ void read(JsonValue& v, float& out) {
   switch (v.kind()) {
     case JsonValue::Kind::Unsigned: out = static_cast<float>(v.unsigned_integer()); return;
     case JsonValue::Kind::Signed: out = static_cast<float>(v.signed_integer()); return;
-    case JsonValue::Kind::Float: out = static_cast<float>(v.float_number()); return;
+    case JsonValue::Kind::Float:
+      out = static_cast<float>(v.float_number());
+      // Finite as a double is not enough: the writer could only give it back as null.
+      if (!std::isfinite(out)) fail("number out of range");
+      return;
     default: invalid_type(v, "f32");
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -200,12 +201,13 @@ TEST(JsonReader, AcceptedForms) {
 
 TEST(JsonReader, NumbersFollowTheSignificandAlgorithm) {
   Conformer c = Conformer::from_json(
-      R"({"topology":{"symbols":[],"geometry":[1e39,1e-50,-0,-0.0,0.1,1e-400,)"
+      R"({"topology":{"symbols":[],"geometry":[3.4028235e38,1e-50,-0,-0.0,0.1,1e-400,)"
       R"(18446744073709551615.5,123456789012345678901234567890,4294967296,-9223372036854775808,)"
-      R"(1.00000000000000000000000000001,2.5E+3]}})");
+      R"(1.00000000000000000000000000001,2.5E+3,-3.4028235e38,3.402823567e38,)"
+      R"(340282346638528859811704183484516925440,1e-45,-1e-50]}})");
   const auto& g = c.topology.geometry;
-  ASSERT_EQ(g.size(), 12u);
-  EXPECT_TRUE(std::isinf(g[0]));
+  ASSERT_EQ(g.size(), 17u);
+  EXPECT_EQ(g[0], std::numeric_limits<float>::max());
   EXPECT_EQ(g[1], 0.0f);
   EXPECT_TRUE(std::signbit(g[2]) && g[2] == 0.0f);
   EXPECT_TRUE(std::signbit(g[3]));
@@ -217,7 +219,65 @@ TEST(JsonReader, NumbersFollowTheSignificandAlgorithm) {
   EXPECT_EQ(g[9], -9223372036854775808.0f);
   EXPECT_EQ(g[10], 1.0f);
   EXPECT_EQ(g[11], 2500.0f);
-  EXPECT_EQ(c.to_json().substr(38, 20), "null,0.0,-0.0,-0.0,0");
+  // The edges of the float range: the largest float, what rounds to it, and what underflows.
+  EXPECT_EQ(g[12], -std::numeric_limits<float>::max());
+  EXPECT_EQ(g[13], std::numeric_limits<float>::max());
+  EXPECT_EQ(g[14], std::numeric_limits<float>::max());
+  EXPECT_EQ(g[15], std::numeric_limits<float>::denorm_min());
+  EXPECT_TRUE(std::signbit(g[16]) && g[16] == 0.0f);
+  EXPECT_EQ(c.to_json().substr(38, 28), "3.4028235e38,0.0,-0.0,-0.0,0");
+}
+
+// A number beyond the float range is refused where it is read, by every road and in every
+// float field, as a number beyond the double range is: the message names its last byte.
+TEST(JsonReader, FloatsBeyondTheFloatRange) {
+  const std::string geometry = R"({"topology":{"symbols":[],"geometry":[)";
+  std::string long_list;
+  for (int i = 0; i < 2100; ++i) long_list += "0,";
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      // The first element takes the general road, later compact ones the short road first.
+      {geometry + "1e39]}}", "number out of range at line 1 column 42"},
+      {geometry + "-1e39]}}", "number out of range at line 1 column 43"},
+      {geometry + "1e400]}}", "number out of range at line 1 column 43"},
+      {geometry + "0,1e39]}}", "number out of range at line 1 column 44"},
+      {geometry + "0,1000000000000000000000000000000000000000]}}",
+       "number out of range at line 1 column 80"},
+      {geometry + "3.4028236e38]}}", "number out of range at line 1 column 50"},
+      {geometry + "0,-3.4028236e38]}}", "number out of range at line 1 column 53"},
+      {geometry + long_list + "1e39]}}", "number out of range at line 1 column 4242"},
+      {"{\"topology\":{\"symbols\":[],\n\"geometry\":[0,\n  1e39]}}",
+       "number out of range at line 3 column 6"},
+      {R"({"topology":{"symbols":[],"geometry":[],"velocities":[ 0 , -1e39 ]}})",
+       "number out of range at line 1 column 64"},
+      {R"({"topology":{"symbols":[],"geometry":[],"partial_charges":[0.5,1e39]}})",
+       "number out of range at line 1 column 67"},
+      {R"({"topology":{"symbols":[],"geometry":[],"fragment_partial_charges":[-1e39]}})",
+       "number out of range at line 1 column 73"},
+      {R"({"topology":[null,[],[0,0,1e39],null,null,null,null,null,null,null,null,null,null,)"
+       R"(null,null,null]})",
+       "number out of range at line 1 column 30"},
+      {doc(R"(,"binding_site_interactions":[{"kind":"Unknown","ligand_residue_idx":0,)"
+           R"("ligand_xyz":[1e39]}])"),
+       "number out of range at line 1 column 129"},
+      {doc(R"(,"binding_site_interactions":[["Unknown",0,null,null,0,null,[0,0,-1e39],)"
+           R"(false,false,false,null]])"),
+       "number out of range at line 1 column 110"},
+      {doc(R"(,"pockets":[{"centroid":[1e39],"score":0}])"), "number out of range at line 1 column 69"},
+      {doc(R"(,"pockets":[{"score":-1e39}])"), "number out of range at line 1 column 66"},
+      {doc(R"(,"pockets":[[[],1e39,[],[],[]]])"), "number out of range at line 1 column 60"},
+      {doc(R"(,"pockets":[{"alpha_cluster":[{"coord":[0,1e39]}]}])"),
+       "number out of range at line 1 column 86"},
+      {doc(R"(,"pockets":[{"alpha_cluster":[[[],false,1e39]]}])"),
+       "number out of range at line 1 column 84"},
+      {doc(R"(,"pockets":[{"beta_cluster":[{"score":-1e39}]}])"),
+       "number out of range at line 1 column 83"},
+      {doc(R"(,"pockets":[{"beta_cluster":[[[],true,1e39,null]]}])"),
+       "number out of range at line 1 column 82"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text.substr(0, 120);
 }
 
 TEST(JsonReader, IntegerRanges) {
@@ -392,7 +452,8 @@ TEST(JsonReader, ShortRoadAgreesWithTheGeneralOne) {
   } cases[] = {
       {"geometry", "1", {"0", "-0", "12.345", "-7.5", "1e3", "0.0000001", "01", "1.", "-", "99999999999999999999.5",
                          "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "\"x\"", "null",
-                         "1234567890123456789", "12345678901234567890", "0.1234567890123456789012"}},
+                         "1234567890123456789", "12345678901234567890", "0.1234567890123456789012",
+                         "3.4028235e38", "1e39", "-1e39", "1000000000000000000000000000000000000000"}},
       {"formal_charges", "1", {"0", "-0", "-1", "2147483647", "2147483648", "-2147483648", "-2147483649", "1.5",
                                "007", "true", "-x"}},
       {"fragment_multiplicities", "1", {"0", "255", "256", "-1", "1e0", "[]"}},

@@ -127,7 +127,7 @@ TEST(JsonValue, NestingIsLimited) {
 // Documents that both readers accept, in all the forms they share.
 const char* const kDocuments[] = {
     R"({"topology":{"symbols":[],"geometry":[]}})",
-    R"({"zz":{"deep":[[[{"q":null}]]]},"subunits":[[0,1]],"topology":{"geometry":[0,1,-0,1e39,)"
+    R"({"zz":{"deep":[[[{"q":null}]]]},"subunits":[[0,1]],"topology":{"geometry":[0,1,-0,3.4028235e38,)"
     R"(1.5e-7,4294967296,-3],"symbols":["c","HE",{"Fe":null}],"version":{"V0":null},)"
     R"("atom_charges":[-1,2147483647],"connectivity":[[0,1,255],[1,2,4]],"alts":[[0,[]]]},)"
     R"("amino_acid_seq":["GLY",{"UNK":null}],"amino_acid_labels":[[4294967295,"52A"]],)"
@@ -233,6 +233,13 @@ TEST(ConformerFromJsonValue, BareMessages) {
        "invalid type: floating point `1.0`, expected u8"},
       {with_topology(R"(,"labels":["a",false])"), "invalid type: boolean `false`, expected a string"},
       {with_topology(R"(,"velocities":["1"])"), "invalid type: string \"1\", expected f32"},
+      // Finite as a double, beyond the float range.
+      {R"({"topology":{"symbols":["C"],"geometry":[0,0,1e39]}})", "number out of range"},
+      {with_topology(R"(,"velocities":[-1e39])"), "number out of range"},
+      {with_topology(R"(,"partial_charges":[1000000000000000000000000000000000000000])"),
+       "number out of range"},
+      {with_topology("", R"(,"pockets":[[[],3.4028236e38,[],[],[]]])"), "number out of range"},
+      {with_topology(R"(,"velocities":[3.4028235e38,-3.402823567e38,1e-50])"), "no error"},
       {with_topology("", R"(,"amino_acid_seq":["gly"])"),
        "unknown variant `gly`, expected one of `GLY`, `ALA`, `VAL`, `LEU`, `ILE`, `PRO`, `SER`, "
        "`THR`, `ASN`, `GLN`, `CYS`, `CYD`, `CYX`, `MET`, `PHE`, `TYR`, `TYD`, `TRP`, `ASP`, "

@@ -42,19 +42,18 @@ TEST(Trc, TopologyKeepsTheV1ListsInItsOwnOrder) {
   // Every topology list present, in the conformer's key order; the TRC order differs.
   std::string trc = trc_of(
       R"({"topology":{"version":"V1","symbols":["N","O"],"geometry":[1.5,-0.0,1e-7,0,0,0],)"
-      R"("velocities":[0.25,-1e39],"connectivity":[[0,1,254],[1,0,255],[0,1,4],[0,1,0],[0,1,250]],)"
-      R"("formal_charges":[1,-1],"atom_charges":[5,5],"partial_charges":[0.5,1e39],)"
+      R"("velocities":[0.25,-2],"connectivity":[[0,1,254],[1,0,255],[0,1,4],[0,1,0],[0,1,250]],)"
+      R"("formal_charges":[1,-1],"atom_charges":[5,5],"partial_charges":[0.5,3],)"
       R"("labels":["N\t1","O\"1"],"atom_labels":["x","y"],"fragments":[[0],[1]],)"
       R"("fragment_formal_charges":[1,-1],"fragment_charges":[9,9],)"
       R"("fragment_partial_charges":[0.5,-0.5],"fragment_multiplicities":[1,255],)"
       R"("alts":[[0,[1]]]}})");
-  // 1e39 reads as infinity, written as null.
   EXPECT_EQ(trc.substr(0, trc.find(R"(,"residues":{)")),
             R"({"topology":{"schema_version":"0.2.0","symbols":["N","O"],)"
             R"("geometry":[1.5,-0.0,1e-7,0.0,0.0,0.0],"labels":["N\t1","O\"1"],)"
-            R"("partial_charges":[0.5,null],"formal_charges":[1,-1],)"
+            R"("partial_charges":[0.5,3.0],"formal_charges":[1,-1],)"
             R"("connectivity":[[0,1,254],[1,0,255],[0,1,4],[0,1,0],[0,1,250]],)"
-            R"("velocities":[0.25,null],"fragments":[[0],[1]],"fragment_formal_charges":[1,-1],)"
+            R"("velocities":[0.25,-2.0],"fragments":[[0],[1]],"fragment_formal_charges":[1,-1],)"
             R"("fragment_partial_charges":[0.5,-0.5],"fragment_multiplicities":[1,255]})");
 }
 

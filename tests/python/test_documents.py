@@ -103,6 +103,17 @@ class ConcatTest(DocumentTest):
             vyr_py.concat("[", "{")
         self.assertEqual(caught.exception.args, ("EOF while parsing a list at line 1 column 1",))
 
+    def test_number_beyond_the_float_range(self):
+        # Finite as a double; as a float it could only be written back as null.
+        beyond = '{"topology":{"symbols":["C"],"geometry":[0,0,1e39]}}'
+        for first, second in ((PROTEIN, beyond), (beyond, WATER)):
+            with self.subTest(first=first[:20]):
+                with self.assertRaises(RuntimeError) as caught:
+                    vyr_py.concat(first, second)
+                self.assertIs(type(caught.exception), RuntimeError)
+                self.assertEqual(caught.exception.args,
+                                 ("number out of range at line 1 column 49",))
+
 
 class DropTest(DocumentTest):
     def test_drop_amino_acids(self):
