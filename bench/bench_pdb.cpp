@@ -79,7 +79,8 @@ const std::vector<vyr::Conformer>& blocks() {
     while (start < text.size()) {
       std::size_t end = start;
       for (std::size_t n = 0; n < kBlockAtoms && end < text.size(); ++n) {
-        end = text.find('\n', end) + 1;
+        const std::size_t line_end = text.find('\n', end);
+        end = line_end == std::string::npos ? text.size() : line_end + 1;
       }
       auto c = vyr::parse_pdb(std::string_view(text).substr(start, end - start), std::nullopt,
                               std::nullopt);

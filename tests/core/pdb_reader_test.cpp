@@ -200,13 +200,19 @@ TEST(PdbReader, Models) {
   EXPECT_TRUE(alt_only[0].topology.symbols.empty());
 }
 
+// An alanine whose serials 2 (location "B") and 4 (location "C") are left out, a water and a
+// ligand.
+std::string locations_text() {
+  return atom({1, "N", "ALA", "A", 1, "", Element::N, "A"}) +
+         atom({2, "N", "ALA", "A", 1, "", Element::N, "B"}) +
+         atom({3, "CA", "ALA", "A", 1, "", Element::C}) +
+         atom({4, "CB", "ALA", "A", 1, "", Element::C, "C"}) +
+         atom({5, "O", "HOH", "A", 2, "", Element::O}) +
+         atom({6, "C1", "LIG", "A", 3, "", Element::C});
+}
+
 TEST(PdbReader, AltLocAndFilters) {
-  std::string text = atom({1, "N", "ALA", "A", 1, "", Element::N, "A"}) +
-                     atom({2, "N", "ALA", "A", 1, "", Element::N, "B"}) +
-                     atom({3, "CA", "ALA", "A", 1, "", Element::C}) +
-                     atom({4, "CB", "ALA", "A", 1, "", Element::C, "C"}) +
-                     atom({5, "O", "HOH", "A", 2, "", Element::O}) +
-                     atom({6, "C1", "LIG", "A", 3, "", Element::C});
+  std::string text = locations_text();
   auto all = parse(text);
   EXPECT_EQ(*all[0].topology.labels, (std::vector<std::string>{"N", "CA", "O", "C1"}));
 
@@ -274,13 +280,7 @@ TEST(PdbReader, ConectRules) {
 // Bonds to atom lines that the filters or the alternate-location rule left out go with them;
 // a serial that no atom line of the model carries still fails.
 TEST(PdbReader, ConectToLeftOutAtoms) {
-  // Serials 2 (location "B") and 4 (location "C") are always left out.
-  std::string text = atom({1, "N", "ALA", "A", 1, "", Element::N, "A"}) +
-                     atom({2, "N", "ALA", "A", 1, "", Element::N, "B"}) +
-                     atom({3, "CA", "ALA", "A", 1, "", Element::C}) +
-                     atom({4, "CB", "ALA", "A", 1, "", Element::C, "C"}) +
-                     atom({5, "O", "HOH", "A", 2, "", Element::O}) +
-                     atom({6, "C1", "LIG", "A", 3, "", Element::C});
+  std::string text = locations_text();
   using B = std::vector<Bond>;
   const std::string kInvalid9 =
       "invalid connection for atom index 9, references and atom that does not exist";

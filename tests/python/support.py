@@ -10,6 +10,12 @@ DATA_DIR = os.environ.get(
 PDB_FILES = ("1a8o.pdb", "1crn.pdb", "1d3z.pdb", "2beg.pdb", "4tna.pdb", "disordered.pdb")
 
 
+def read_data(name):
+    """The text of a data file, line ends as they stand."""
+    with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
+        return f.read()
+
+
 def is_panic(exception):
     """Whether exception is the module's internal-failure exception."""
     kind = type(exception)

@@ -7,17 +7,15 @@ by the sequence, the ring count of the chain, and connected groups found by a un
 """
 
 import json
-import os
 import unittest
 
 import vyr_py
 
-from support import DATA_DIR, is_panic, CapturedFd
+from support import CapturedFd, is_panic, read_data
 
 
 def first_model(name):
-    with open(os.path.join(DATA_DIR, name)) as f:
-        return json.loads(vyr_py.pdb_to_conformer(f.read()))[0]
+    return json.loads(vyr_py.pdb_to_conformer(read_data(name)))[0]
 
 
 def element_of(label):

@@ -8,13 +8,12 @@ residues that the PDB text names.
 
 import json
 import math
-import os
 import struct
 import unittest
 
 import vyr_py
 
-from support import DATA_DIR, PDB_FILES, is_panic, CapturedFd
+from support import PDB_FILES, CapturedFd, is_panic, read_data
 
 
 def f32(x):
@@ -179,8 +178,7 @@ class FragmentLegacyTest(unittest.TestCase):
 class CrambinTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(os.path.join(DATA_DIR, "1crn.pdb"), encoding="utf-8") as f:
-            cls.doc = json.loads(vyr_py.pdb_to_conformer(f.read()))[0]
+        cls.doc = json.loads(vyr_py.pdb_to_conformer(read_data("1crn.pdb")))[0]
 
     def run_legacy(self, doc, tolerance, steps):
         with CapturedFd(2) as fd2:
@@ -237,10 +235,8 @@ class RealFilesTest(unittest.TestCase):
         # fragment's charge is its size.
         read = []
         for name in PDB_FILES:
-            with open(os.path.join(DATA_DIR, name), encoding="utf-8") as f:
-                text = f.read()
             try:
-                doc = json.loads(vyr_py.pdb_to_conformer(text))[0]
+                doc = json.loads(vyr_py.pdb_to_conformer(read_data(name)))[0]
             except RuntimeError:
                 continue
             read.append(name)

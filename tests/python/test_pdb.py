@@ -7,13 +7,12 @@ than against numbers copied from its own output.
 """
 
 import json
-import os
 import struct
 import unittest
 
 import vyr_py
 
-from support import DATA_DIR, PDB_FILES
+from support import PDB_FILES, read_data
 
 AMINO_ACIDS = frozenset(
     "GLY ALA VAL LEU ILE PRO SER THR ASN GLN CYS CYD CYX MET PHE TYR TYD TRP ASP ASH GLU GLH "
@@ -30,11 +29,6 @@ REFUSED = {
 
 def f32(x):
     return struct.unpack("f", struct.pack("f", x))[0]
-
-
-def read_data(name):
-    with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
-        return f.read()
 
 
 class ExpectedError(Exception):

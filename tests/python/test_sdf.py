@@ -6,13 +6,12 @@ independent reading rather than against numbers copied from its own output.
 """
 
 import json
-import os
 import struct
 import unittest
 
 import vyr_py
 
-from support import DATA_DIR, is_panic
+from support import is_panic, read_data
 
 # Molecule counts as the data README gives them.
 SDF_FILES = {"nci_aids_few.sdf": 16, "cdk2.sdf": 47}
@@ -22,11 +21,6 @@ CODE_CHARGES = {0: 0, 1: 3, 2: 2, 3: 1, 5: -1, 6: -2, 7: -3}
 
 def f32(x):
     return struct.unpack("f", struct.pack("f", x))[0]
-
-
-def read_data(name):
-    with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
-        return f.read()
 
 
 

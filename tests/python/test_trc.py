@@ -6,13 +6,12 @@ reading is checked against an independent reader in test_pdb). Key order is comp
 """
 
 import json
-import os
 import re
 import unittest
 
 import vyr_py
 
-from support import DATA_DIR, PDB_FILES
+from support import PDB_FILES, read_data
 
 # Files that the PDB reader refuses; pdb_to_trc passes its message on unchanged.
 REFUSED = {"1a8o.pdb"}
@@ -20,11 +19,6 @@ REFUSED = {"1a8o.pdb"}
 TOPOLOGY_KEYS = ("labels", "partial_charges", "formal_charges", "connectivity", "velocities",
                  "fragments", "fragment_formal_charges", "fragment_partial_charges",
                  "fragment_multiplicities")
-
-
-def read_data(name):
-    with open(os.path.join(DATA_DIR, name), encoding="utf-8", newline="") as f:
-        return f.read()
 
 
 def expected_trc(doc):
