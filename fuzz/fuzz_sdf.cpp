@@ -1,8 +1,9 @@
 // Any text either reads as conformers, fails with an SdfError, or ends in one of the reader's own
 // internal failures (a line too short for its fields, a cut inside a character, charge code 4, a
 // mapping number). What reads has finite coordinates and bonds between its own atoms only. What
-// reads also writes or is refused: the writer refuses a charge beyond 15, else a coordinate wider
-// than its 10 columns, and nothing else, and what it writes reads back as the same molecule.
+// reads also writes or is refused: the writer refuses a title ending in "\r" (read from a line
+// ending "\r\r\n"), else a charge beyond 15, else a coordinate wider than its 10 columns, and
+// nothing else, and what it writes reads back as the same molecule and title.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -45,12 +46,9 @@ void check_round_trip(const vyr::Conformer& c, const std::string& text) {
   const vyr::Topology& b = again[0].topology;
   if (a.symbols != b.symbols || a.connectivity != b.connectivity ||
       a.formal_charges != b.formal_charges || a.geometry.size() != b.geometry.size() ||
-      again[0].residue_labels->size() != 1)
+      again[0].residue_labels->size() != 1 ||
+      again[0].residue_labels->at(0).text != c.residue_labels->at(0).text)
     std::abort();
-  // A title ending in "\r" (read from a line ending "\r\r\n") loses that "\r" when read back.
-  std::string_view title = c.residue_labels->at(0).text;
-  if (!title.empty() && title.back() == '\r') title.remove_suffix(1);
-  if (again[0].residue_labels->at(0).text != title) std::abort();
   for (std::size_t i = 0; i < a.geometry.size(); ++i) {
     // Four decimals, plus the float spacing of the value read back.
     float x = a.geometry[i];
@@ -86,17 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t q : *c.topology.formal_charges) {
       largest = std::max(largest, std::abs(static_cast<std::int64_t>(q)));
     }
+    const std::string& title = c.residue_labels->at(0).text;
+    const bool cr_title = !title.empty() && title.back() == '\r';
     std::string written;
     try {
       written = vyr::write_sdf(c);
     } catch (const vyr::SdfErrorKind& e) {
-      const vyr::SdfErrorKind::Value due =
-          largest > 15 ? vyr::SdfErrorKind::FormatCharge : vyr::SdfErrorKind::CoordinateTooWide;
-      if (e != due || (largest <= 15 && !wide_coordinate(c))) std::abort();
+      vyr::SdfErrorKind::Value due = vyr::SdfErrorKind::CoordinateTooWide;
+      if (largest > 15) due = vyr::SdfErrorKind::FormatCharge;
+      if (cr_title) due = vyr::SdfErrorKind::TitleHoldsLineEnd;
+      if (e != due || (!cr_title && largest <= 15 && !wide_coordinate(c))) std::abort();
       continue;
     }
     // Any other failure (a Panic) escapes and is reported as a crash.
-    if (largest > 15 || wide_coordinate(c)) std::abort();
+    if (cr_title || largest > 15 || wide_coordinate(c)) std::abort();
     check_round_trip(c, written);
   }
   return 0;

@@ -11,6 +11,8 @@ record nci_aids_few.sdf 1 > "$dir/nci_charge_lines"
 record nci_aids_few.sdf 3 > "$dir/nci_codes"
 { record cdk2.sdf 1; record cdk2.sdf 2; } > "$dir/cdk2_two"
 record cdk2.sdf 1 | awk '{ printf "%s\r\n", $0 }' > "$dir/cdk2_crlf"
+# A title line ending "\r\r\n": the title keeps one "\r", which the writer refuses.
+record cdk2.sdf 1 | awk 'NR == 1 { printf "%s\r\r\n", $0; next } { print }' > "$dir/cr_title"
 record cdk2.sdf 1 | awk '/^M  END$/ { exit } { print }' > "$dir/cdk2_cut"
 record cdk2.sdf 5 | sed 's/V2000/V3000/' > "$dir/v3000"
 printf 'empty\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n' > "$dir/no_atoms"

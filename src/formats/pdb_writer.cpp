@@ -23,13 +23,15 @@ std::string_view chain_char(std::uint32_t subunit) {
 
 // What an atom line refuses: text that would move the later columns or end the line early, so
 // that the reader would refuse the text or read other values from it.
-constexpr std::uint32_t kSerialLimit = 100000;
+constexpr std::uint32_t kSerialLimit = 100000;  // serials below it fit in 5 columns
+constexpr std::size_t kNameBytes = 4;
+constexpr std::int32_t kChargeLimit = 10;  // charges strictly inside +-10 fit in 2 columns
 
 [[noreturn]] void refuse(std::uint32_t idx, const std::string& what) {
   throw MessageError("atom " + std::to_string(idx) + ": " + what);
 }
 
-bool plain_text(std::string_view s) {
+bool ascii_without_line_feed(std::string_view s) {
   for (char ch : s) {
     if (ch == '\n' || static_cast<unsigned char>(ch) >= 0x80) return false;
   }
@@ -38,14 +40,14 @@ bool plain_text(std::string_view s) {
 
 // The fault of a group's own fields, or the empty text; every atom line of the group shares it.
 std::string group_fault(std::string_view res_name, std::int32_t res_seq, std::string_view i_code) {
-  if (!plain_text(res_name)) return "residue name is not ASCII text without line ends";
+  if (!ascii_without_line_feed(res_name)) return "residue name is not ASCII text without line ends";
   if (res_name.size() > 3) {
     return "residue name " + std::string(res_name) + " does not fit in 3 columns";
   }
   if (res_seq < -999 || res_seq > 9999) {
     return "residue number " + std::to_string(res_seq) + " does not fit in 4 columns";
   }
-  if (!plain_text(i_code)) return "insertion code is not ASCII text without line ends";
+  if (!ascii_without_line_feed(i_code)) return "insertion code is not ASCII text without line ends";
   if (i_code.size() > 1) {
     return "insertion code " + std::string(i_code) + " does not fit in 1 column";
   }
@@ -68,8 +70,10 @@ void check_coordinate(std::uint32_t idx, const char* axis, float v) {
   if (idx >= kSerialLimit) {
     refuse(idx, "serial " + std::to_string(idx) + " does not fit in 5 columns");
   }
-  if (!plain_text(a.name)) refuse(idx, "atom name is not ASCII text without line ends");
-  if (a.name.size() > 4) {
+  if (!ascii_without_line_feed(a.name)) {
+    refuse(idx, "atom name is not ASCII text without line ends");
+  }
+  if (a.name.size() > kNameBytes) {
     panic("cannot format atom line: atom name \"" + std::string(a.name) +
           "\" is longer than four bytes");
   }
@@ -77,7 +81,7 @@ void check_coordinate(std::uint32_t idx, const char* axis, float v) {
   check_coordinate(idx, "x", a.x);
   check_coordinate(idx, "y", a.y);
   check_coordinate(idx, "z", a.z);
-  if (a.charge <= -10 || a.charge >= 10) {
+  if (a.charge <= -kChargeLimit || a.charge >= kChargeLimit) {
     std::int64_t c = a.charge;
     refuse(idx, "charge " + std::to_string(c < 0 ? -c : c) + (c < 0 ? "-" : "+") +
                     " does not fit in 2 columns");
@@ -108,13 +112,16 @@ struct Writer {
     a.charge = charge == kNoTemplateCharge ? 0 : charge;
     a.chain_id = chain_char(idx < chain.size() ? chain[idx] : 0);
 
-    const bool fits = idx < kSerialLimit && a.name.size() <= 4 && plain_text(a.name) &&
-                      fault.empty() && surely_fits(a.x) && surely_fits(a.y) &&
-                      surely_fits(a.z) && a.charge > -10 && a.charge < 10;
+    const bool fits = idx < kSerialLimit && a.name.size() <= kNameBytes &&
+                      ascii_without_line_feed(a.name) && fault.empty() && surely_fits(a.x) &&
+                      surely_fits(a.y) && surely_fits(a.z) && a.charge > -kChargeLimit &&
+                      a.charge < kChargeLimit;
     if (!fits) [[unlikely]] check_line(a, idx, fault);
 
     a.serial = idx;
-    append_atom_line(out, a);
+    // check_line ended the call on a longer name, so the line is always written.
+    const bool wrote = append_atom_line(out, a);
+    VYR_ASSERT(wrote);
     out += '\n';
     written[idx] = 1;
   }
@@ -227,6 +234,8 @@ std::string write_pdb(const Conformer& c) {
     std::vector<std::uint8_t> amino;
     if (amino_lines && !c.amino_acids->empty()) {
       amino.assign(n, 0);
+      // Every index here already had its atom line, which ended the call on one outside the
+      // topology, so each is below n.
       for (const IndexList& list : *c.amino_acids) {
         for (std::uint32_t i : list) amino[i] = 1;
       }

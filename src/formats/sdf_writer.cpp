@@ -106,8 +106,9 @@ std::string write_sdf(const Conformer& conformer) {
           ? std::string_view(conformer.residue_labels->front().text)
           : std::string_view();
 
-  // The header is three lines and the counts line gives each count three columns.
-  if (title.find('\n') != std::string_view::npos) {
+  // The header is three lines and the counts line gives each count three columns. A last "\r"
+  // would be read back as part of a CRLF line end.
+  if (title.find('\n') != std::string_view::npos || (!title.empty() && title.back() == '\r')) {
     throw SdfErrorKind(SdfErrorKind::TitleHoldsLineEnd);
   }
   if (n > 999) throw SdfErrorKind(SdfErrorKind::TooManyAtoms);
@@ -157,7 +158,8 @@ std::string write_sdf(const Conformer& conformer) {
     }
   }
 
-  if (charge_lines) sdf_charge_lines(out, *charges);
+  // Entries past the last atom would name atoms that the record does not hold.
+  if (charge_lines) sdf_charge_lines(out, std::span(*charges).first(std::min(n, charges->size())));
   out += "M  END\n$$$$";
   return out;
 }

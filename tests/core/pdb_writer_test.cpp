@@ -438,6 +438,7 @@ TEST(PdbWriter, WrittenOrRefusedNeverReadWrong) {
     EXPECT_EQ(r.labels, t.labels) << text;
     EXPECT_EQ(*back[0].residue_seq, *c.residue_seq) << text;
     EXPECT_EQ(*back[0].residue_seq_ids, *c.residue_seq_ids) << text;
+    EXPECT_EQ(back[0].residue_insertion_codes, c.residue_insertion_codes) << text;
     std::set<std::pair<std::uint32_t, std::uint32_t>> bonds, read;
     for (const Bond& b : *t.connectivity) bonds.insert(std::minmax(b.first, b.second));
     for (const Bond& b : *r.connectivity) read.insert(std::minmax(b.first, b.second));

@@ -97,13 +97,17 @@ std::vector<std::int32_t> written_charges(const Topology& t) {
   return q ? *q : std::vector<std::int32_t>(t.symbols.size(), 0);
 }
 
+std::string title_of(const Conformer& c) {
+  return c.residue_labels && !c.residue_labels->empty() ? c.residue_labels->front().text : "";
+}
+
 // The first refusal the rules call for, in their order, coordinates judged by four_decimals.
 std::optional<SdfErrorKind::Value> refusal_due(const Conformer& c) {
   const Topology& t = c.topology;
   const std::size_t n = t.symbols.size();
   const std::vector<Bond> bonds = t.connectivity.value_or(std::vector<Bond>{});
-  if (c.residue_labels && !c.residue_labels->empty() &&
-      c.residue_labels->front().text.find('\n') != std::string::npos) {
+  const std::string title = title_of(c);
+  if (title.find('\n') != std::string::npos || (!title.empty() && title.back() == '\r')) {
     return SdfErrorKind::TitleHoldsLineEnd;
   }
   if (n > 999) return SdfErrorKind::TooManyAtoms;
@@ -121,17 +125,20 @@ std::optional<SdfErrorKind::Value> refusal_due(const Conformer& c) {
   return std::nullopt;
 }
 
-// One record with the document's elements, bonds and charges, each coordinate the float nearest
-// its four-decimal text.
+// One record with the document's title, elements, bonds and the charges of its atoms, each
+// coordinate the float nearest its four-decimal text.
 void expect_reads_back(const Conformer& c, const std::string& text) {
   std::vector<Conformer> again;
   ASSERT_NO_THROW(again = parse_sdf(text)) << text;
   ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].residue_labels, (std::vector<Label>{{0, title_of(c)}}));
   const Topology& a = c.topology;
   const Topology& b = again[0].topology;
   EXPECT_EQ(b.symbols, a.symbols);
   EXPECT_EQ(b.connectivity, a.connectivity.value_or(std::vector<Bond>{}));
-  EXPECT_EQ(b.formal_charges, written_charges(a));
+  std::vector<std::int32_t> charges = written_charges(a);
+  if (charges.size() > a.symbols.size()) charges.resize(a.symbols.size());
+  EXPECT_EQ(b.formal_charges, charges);
   ASSERT_EQ(b.geometry.size(), a.geometry.size());
   for (std::size_t i = 0; i < a.geometry.size(); ++i) {
     const std::string d = four_decimals(a.geometry[i]);
@@ -167,22 +174,23 @@ TEST(SdfWriter, WholeRecord) {
   EXPECT_EQ(lines_of(write_sdf(odd)).at(0), "");
 }
 
-TEST(SdfWriter, ChargeModes) {
-  auto atom_codes = [](const std::string& text) {
-    std::vector<std::string> codes;
-    for (const std::string& l : lines_of(text)) {
-      if (l.size() == 69) codes.push_back(l.substr(36, 3));
-    }
-    return codes;
-  };
-  auto chg_lines = [](const std::string& text) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines_of(text)) {
-      if (l.rfind("M  CHG", 0) == 0) out.push_back(l);
-    }
-    return out;
-  };
+std::vector<std::string> atom_codes(const std::string& text) {
+  std::vector<std::string> codes;
+  for (const std::string& l : lines_of(text)) {
+    if (l.size() == 69) codes.push_back(l.substr(36, 3));
+  }
+  return codes;
+}
 
+std::vector<std::string> chg_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines_of(text)) {
+    if (l.rfind("M  CHG", 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+TEST(SdfWriter, ChargeModes) {
   Conformer c = molecule(std::vector<Element>(10, Element::N), std::vector<float>(30, 0.0f));
   // No charges: every code 0.
   std::string text = write_sdf(c);
@@ -225,6 +233,45 @@ TEST(SdfWriter, ChargeModes) {
   broken.topology.formal_charges = std::vector<std::int32_t>{99};
   broken.topology.connectivity = std::vector<Bond>{{0, 0, 254}};
   EXPECT_EQ(error_of(broken), "could not format charge");
+}
+
+// A list longer than the atoms picks the charge form and is checked whole, but only the atoms'
+// own entries are written.
+TEST(SdfWriter, ChargesPastTheLastAtom) {
+  struct Case {
+    const char* what;
+    std::size_t atoms;
+    std::vector<std::int32_t> charges;
+    std::vector<std::string> codes;
+    std::vector<std::string> lines;
+  };
+  const std::string zeros = "   1   0   2   0   3   0   4   0   5   0   6   0   7   0   8   0";
+  const Case cases[] = {
+      {"codes", 3, {1, -1, 0, 3, -2}, {"  3", "  5", "  0"}, {}},
+      {"lines chosen by an entry past the atoms", 2, {1, 0, 5}, {"  0", "  0"},
+       {"M  CHG  2   1   1   2   0"}},
+      {"cut inside the second chunk", 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 7},
+       std::vector<std::string>(10, "  0"), {"M  CHG  8" + zeros, "M  CHG  2   9   0  10   4"}},
+      {"cut at the end of a chunk", 8, {4, 0, 0, 0, 0, 0, 0, -1, 9},
+       std::vector<std::string>(8, "  0"),
+       {"M  CHG  8   1   4   2   0   3   0   4   0   5   0   6   0   7   0   8  -1"}},
+      {"no atoms", 0, {5}, {}, {}},
+      {"as long as the atoms", 9, {0, 0, 0, 0, 0, 0, 0, 0, 4},
+       std::vector<std::string>(9, "  0"), {"M  CHG  8" + zeros, "M  CHG  1   9   4"}},
+  };
+  for (const Case& k : cases) {
+    Conformer c = carbons(k.atoms);
+    c.topology.formal_charges = k.charges;
+    const std::string text = write_sdf(c);
+    EXPECT_EQ(atom_codes(text), k.codes) << k.what;
+    EXPECT_EQ(chg_lines(text), k.lines) << k.what;
+    expect_reads_back(c, text);
+  }
+  for (std::int32_t q : {16, -16}) {
+    Conformer c = carbons(2);
+    c.topology.formal_charges = std::vector<std::int32_t>{0, 0, q};
+    EXPECT_EQ(error_of(c), "could not format charge") << q;
+  }
 }
 
 TEST(SdfWriter, Numbers) {
@@ -315,6 +362,16 @@ TEST(SdfWriter, RefusesWhatTheRecordCannotHold) {
       {"title with a line end", titled(carbons(1), "a\nb"), title},
       {"title ending in a line end", titled(carbons(1), "a\n"), title},
       {"title without one", titled(carbons(1), " a\tb\r "), written},
+      // A last "\r" would be read as part of the line end.
+      {"title ending in a carriage return", titled(carbons(1), "mol\r"), title},
+      {"title of a carriage return", titled(carbons(1), "\r"), title},
+      {"title ending in two", titled(carbons(1), "a\r\r"), title},
+      {"blank title ending in one", titled(carbons(1), "  \r"), title},
+      {"carriage return inside", titled(carbons(1), "a\rb"), written},
+      {"carriage return first", titled(carbons(1), "\ra"), written},
+      {"spaces at both ends", titled(carbons(1), " a "), written},
+      {"tab last", titled(carbons(1), "a\t"), written},
+      {"empty title", titled(carbons(1), ""), written},
       {"only the first label is the title",
        with(titled(carbons(1), "a"), [](Conformer& c) { c.residue_labels->push_back({0, "\n"}); }),
        written},
@@ -326,6 +383,7 @@ TEST(SdfWriter, RefusesWhatTheRecordCannotHold) {
       {"an earlier bond's type first", bonded({{0, 1, 0}, {9, 0, 1}}), "panic: not implemented"},
       {"an earlier bond's range first", bonded({{0, 9, 1}, {0, 1, 0}}), second},
       {"title before atoms", titled(carbons(1000), "\n"), title},
+      {"last carriage return before atoms", titled(carbons(1000), "a\r"), title},
       {"atoms before bonds", with_bonds(carbons(1000), 1000), atoms},
       {"atoms before charge", charged(carbons(1000), 16), atoms},
       {"bonds before charge", charged(with_bonds(carbons(2), 1000), -16), bonds},
@@ -362,16 +420,15 @@ TEST(SdfWriter, WritesWhatReadsBackOrRefuses) {
   std::mt19937 rng(7);
   auto one_in = [&](unsigned k) { return rng() % k == 0; };
   std::set<SdfErrorKind::Value> seen;
-  std::size_t wrote = 0;
+  std::size_t wrote = 0, wrote_past_the_atoms = 0;
   for (std::size_t round = 0; round < 20; ++round) {
     for (const Conformer& base : real) {
       Conformer c = base;
       Topology& t = c.topology;
       if (round > 0) {
-        if (one_in(8)) {
-          std::string& title = c.residue_labels->front().text;
-          title.insert(rng() % (title.size() + 1), "\n");
-        }
+        std::string& title = c.residue_labels->front().text;
+        if (one_in(8)) title.insert(rng() % (title.size() + 1), "\n");
+        if (one_in(8)) title.insert(one_in(2) ? 0 : title.size(), "\r");
         if (one_in(8)) {
           const std::size_t n = 999 + rng() % 2;
           t.symbols.resize(n, Element::H);
@@ -380,6 +437,13 @@ TEST(SdfWriter, WritesWhatReadsBackOrRefuses) {
         }
         if (one_in(8)) t.connectivity->resize(999 + rng() % 2, Bond{0, 1, 2});
         if (one_in(8)) t.formal_charges->at(rng() % t.symbols.size()) = one_in(2) ? 15 : -16;
+        if (one_in(6)) {
+          // Entries past the last atom, which may alone pick or refuse the charge form.
+          const std::int32_t past[] = {0, 2, -4, 15, -16};
+          for (std::size_t k = 1 + rng() % 10; k > 0; --k) {
+            t.formal_charges->push_back(past[rng() % std::size(past)]);
+          }
+        }
         if (one_in(2)) t.geometry[rng() % t.geometry.size()] = edges[rng() % std::size(edges)];
         if (one_in(8)) {
           Bond& b = t.connectivity->at(rng() % t.connectivity->size());
@@ -399,9 +463,11 @@ TEST(SdfWriter, WritesWhatReadsBackOrRefuses) {
       EXPECT_EQ(due, std::nullopt) << round;
       expect_reads_back(c, text);
       ++wrote;
+      if (t.formal_charges->size() > t.symbols.size()) ++wrote_past_the_atoms;
     }
   }
   EXPECT_GT(wrote, real.size());
+  EXPECT_GT(wrote_past_the_atoms, 10u);
   // Every refusal came up, so each rule was put to the test.
   EXPECT_EQ(seen.size(), 7u);
 }

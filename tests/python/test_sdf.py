@@ -158,6 +158,21 @@ class ConformerToSdfTest(unittest.TestCase):
             "M  CHG  8   1   0   2   0   3   0   4   0   5   0   6   0   7   0   8   0",
             "M  CHG  2   9   0  10   4", "M  END", "$$$$"])
 
+    def test_charges_past_the_last_atom(self):
+        # The whole list picks the charge form; only the atoms' own entries are written.
+        doc = {"topology": {"symbols": ["N"] * 9, "geometry": [0] * 27,
+                            "formal_charges": [0] * 8 + [-1, 2, 5]}}
+        text = vyr_py.conformer_to_sdf(json.dumps(doc))
+        self.assertEqual(text.split("\n")[-4:], [
+            "M  CHG  8   1   0   2   0   3   0   4   0   5   0   6   0   7   0   8   0",
+            "M  CHG  1   9  -1", "M  END", "$$$$"])
+        back = json.loads(vyr_py.sdf_to_conformer(text))
+        self.assertEqual(back[0]["topology"]["formal_charges"], [0] * 8 + [-1])
+        doc["topology"]["formal_charges"].append(16)
+        with self.assertRaises(RuntimeError) as caught:
+            vyr_py.conformer_to_sdf(json.dumps(doc))
+        self.assertEqual(caught.exception.args, ("could not format charge",))
+
     def test_round_trip_through_the_data_files(self):
         for name in SDF_FILES:
             with self.subTest(name=name):
@@ -202,15 +217,20 @@ class ConformerToSdfRefusalTest(unittest.TestCase):
             (doc(bonds=[[2, 0, 1]]), "first bond atom index out of range"),
             (doc(bonds=[[0, 2, 254]]), "second bond atom index out of range"),
             (doc(title="a\nb", n=1000), "title holds a line end"),
+            # A last "\r" would be read back as part of the line end.
+            (doc(title="aspirin\r"), "title holds a line end"),
+            (doc(title="\r", n=1000), "title holds a line end"),
             # Their neighbours that fit.
             (doc(n=999, bonds=[[0, 998, 1]] * 999), None),
             (doc(geometry=[0, 0, 0, -9999.999, 99999.99, 0], bonds=[[1, 0, 255]]), None),
+            (doc(title=" a\rb "), None),
         ]
         for document, message in cases:
             with self.subTest(message=message):
                 text = json.dumps(document)
                 if message is None:
                     back = json.loads(vyr_py.sdf_to_conformer(vyr_py.conformer_to_sdf(text)))
+                    self.assertEqual(back[0]["residue_labels"], document["residue_labels"])
                     top, written = back[0]["topology"], document["topology"]
                     self.assertEqual(top["connectivity"], written["connectivity"])
                     self.assertEqual([f32(x) for x in top["geometry"]],
